@@ -1,0 +1,189 @@
+#include "score_table.h"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <sstream>
+
+#include "factor_fixtures.h"
+#include "profile_scales.h"
+#include "psychological_sex.h"
+
+namespace quorvel::batch {
+namespace {
+
+struct ScoredTable {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+ScoredTable score(const std::string& table, bool raw = false) {
+    std::istringstream in(table);
+    std::ostringstream out, err;
+    const int status = scoreTable(in, out, err, "people.csv", raw);
+    return {status, out.str(), err.str()};
+}
+
+const std::string factorNames = "A;B;C;E;F;G;H;I;L;M;N;O;Q1;Q2;Q3;Q4";
+const std::string results = "FM1;FM2;FM3;FM4;FM5;FM6;FW1;FW2;FW3;FW4;FW5;FW6;Psex;error";
+
+std::string repeat(const std::string& value, char delimiter) {
+    std::string row = value;
+    for (int i = 1; i < 16; ++i) row += delimiter + value;
+    return row;
+}
+
+TEST(ScoreTable, SemicolonsWithDecimalCommas) {
+    const ScoredTable run =
+        score("id;sex;age;" + factorNames + "\n" + "1;M;30;" + repeat("5", ';') + "\n" +
+              "2;ж;30,0;" + repeat("5,0", ';') + "\n" + "3;муж;30;" + repeat("5,5", ';') + "\n");
+    EXPECT_EQ(run.status, exitScored) << run.err;
+    std::istringstream lines(run.out);
+    std::string header, man, woman, fractional;
+    std::getline(lines, header);
+    std::getline(lines, man);
+    std::getline(lines, woman);
+    std::getline(lines, fractional);
+    EXPECT_EQ(header, "id;sex;age;" + factorNames + ";" + results);
+    EXPECT_EQ(man, "1;M;30;" + repeat("5", ';') + ";5;5;5;4;5;5;;;;;;;Мужской профиль;");
+    EXPECT_EQ(woman, "2;ж;30,0;" + repeat("5,0", ';') + ";;;;;;;4;5;5;4;5;5;Мужской профиль;");
+    // Every factor 5.5: the fifth men's scale is 5.4792, shown as 5.
+    const std::string prefix = "3;муж;30;" + repeat("5,5", ';') + ";";
+    ASSERT_EQ(fractional.substr(0, prefix.size()), prefix);
+    EXPECT_EQ(fractional.substr(prefix.size()).substr(8, 2), "5;");
+    EXPECT_TRUE(run.err.empty());
+}
+
+TEST(ScoreTable, CommasQuotingBomAndCrlf) {
+    std::string factors = "A,B,C,E,F,G,H,I,L,M,N,O,Q1,Q2,Q3,Q4";
+    const ScoredTable run = score(
+        "\xEF\xBB\xBF"
+        "note,SEX,Age," +
+        factors + "\r\n" + "\"Иванов, И.\",f,30," + repeat("5", ',') + "\r\n" +
+        "\"decimal comma\",f,30,\"5,5\"," + repeat("5", ',').substr(2) + "\r\n");
+    EXPECT_EQ(run.status, exitSomeRefused);
+    std::istringstream lines(run.out);
+    std::string header, first, second;
+    std::getline(lines, header);
+    std::getline(lines, first);
+    std::getline(lines, second);
+    EXPECT_EQ(header.substr(0, 14), "note,SEX,Age,A");
+    EXPECT_EQ(first,
+              "\"Иванов, И.\",f,30," + repeat("5", ',') + ",,,,,,,4,5,5,4,5,5,Мужской профиль,");
+    // With ',' between fields only '.' marks decimals: "5,5" is no number.
+    EXPECT_EQ(second, "decimal comma,f,30,\"5,5\"," + repeat("5", ',').substr(2) +
+                          ",,,,,,,,,,,,,,\"Значение в поле \"\"A\"\" не является числом, "
+                          "проверьте и исправьте\"");
+}
+
+TEST(ScoreTable, RefusedRowsCarryTheWindowsMessages) {
+    std::string names = "sex\tage";
+    for (const char* n :
+         {"A", "B", "C", "E", "F", "G", "H", "I", "L", "M", "N", "O", "Q1", "Q2", "Q3", "Q4"}) {
+        names += std::string("\t") + n;
+    }
+    const ScoredTable refused = score(
+        names + "\n" + "M\t70\t" + repeat("5", '\t') + "\n" + "M\t30\t" + repeat("0", '\t') + "\n" +
+        "M\t\t" + repeat("5", '\t') + "\n" + "X\t30\t" + repeat("5", '\t') + "\n" + "F\t30\t5\n");
+    EXPECT_EQ(refused.status, exitSomeRefused);
+    std::istringstream lines(refused.out);
+    std::string line;
+    std::getline(lines, line);
+    const std::string emptyResults(13, '\t');
+    const std::string expected[] = {
+        "M\t70\t" + repeat("5", '\t') + emptyResults +
+            "\tНедопустимый возраст, программа предназначена для диапазона 16-50 лет, проверьте "
+            "и исправьте",
+        "M\t30\t" + repeat("0", '\t') + emptyResults +
+            "\tОшибочное значение факторов, диапазон допустимых значений: 1-10, проверьте и "
+            "исправьте",
+        "M\t\t" + repeat("5", '\t') + emptyResults + "\tПустой ввод, проверьте и исправьте",
+        "X\t30\t" + repeat("5", '\t') + emptyResults +
+            "\t\"Неизвестное значение пола \"\"X\"\": ожидается M, male, м, муж или F, female, ж, "
+            "жен\"",
+        "F\t30\t5" + std::string(15, '\t') + emptyResults +
+            "\tЧисло полей в строке (3) не совпадает с заголовком (18)",
+    };
+    for (const std::string& want : expected) {
+        ASSERT_TRUE(std::getline(lines, line));
+        EXPECT_EQ(line, want);
+    }
+    EXPECT_FALSE(std::getline(lines, line));
+}
+
+std::vector<std::string> split(const std::string& line, char delimiter) {
+    std::vector<std::string> fields(1);
+    for (const char c : line) {
+        if (c == delimiter) {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+double number(const std::string& text) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    EXPECT_TRUE(error == std::errc{} && end == text.data() + text.size()) << text;
+    return value;
+}
+
+TEST(ScoreTable, RawColumnsGiveTheExactDoubles) {
+    const ScoredTable run =
+        score("sex;age;" + factorNames + "\nM;30;" + repeat("5", ';') + "\n", true);
+    EXPECT_EQ(run.status, exitScored);
+    std::istringstream lines(run.out);
+    std::string headerLine, rowLine;
+    std::getline(lines, headerLine);
+    std::getline(lines, rowLine);
+    const std::vector<std::string> header = split(headerLine, ';');
+    const std::vector<std::string> row = split(rowLine, ';');
+    ASSERT_EQ(header.size(), 18u + 14u + 13u);
+    ASSERT_EQ(row.size(), header.size());
+    EXPECT_EQ(header[32], "FM1_raw");
+    EXPECT_EQ(header[38], "FW1_raw");
+    EXPECT_EQ(header[44], "Psex_index");
+    // Seventeen significant digits read back as the very doubles that the
+    // scoring computed; the women's raw columns stay empty.
+    const ScaleValues men = menScores(testing::uniform(5, 30));
+    for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(number(row[32 + i]), men[i]) << header[32 + i] << ' ' << row[32 + i];
+        EXPECT_EQ(row[38 + i], "") << header[38 + i];
+    }
+    EXPECT_EQ(number(row[44]), psychologicalSex(testing::uniform(5, 30)).index);
+}
+
+TEST(ScoreTable, WholeTableProblemsNameTheFileAndLine) {
+    struct Case {
+        std::string input;
+        std::string err;
+    };
+    const std::string header = "sex,age,A,B,C,E,F,G,H,I,L,M,N,O,Q1,Q2,Q3,Q4\n";
+    for (const Case& c : {
+             Case{"", "quorvel-score: people.csv: файл пуст, нет строки заголовка\n"},
+             Case{"\xEF\xBB\xBF", "quorvel-score: people.csv: файл пуст, нет строки заголовка\n"},
+             Case{"sex,age,A\n",
+                  "quorvel-score: people.csv:1: нет столбцов: B, C, E, F, G, H, I, "
+                  "L, M, N, O, Q1, Q2, Q3, Q4\n"},
+             Case{header + "M,30,\"5",
+                  "quorvel-score: people.csv:2: кавычка не закрыта до конца файла\n"},
+         }) {
+        const ScoredTable run = score(c.input);
+        EXPECT_EQ(run.status, exitFormatError);
+        EXPECT_EQ(run.err, c.err);
+    }
+}
+
+TEST(ScoreTable, HeaderOnlyGivesHeaderOnly) {
+    const ScoredTable run = score("sex,age,A,B,C,E,F,G,H,I,L,M,N,O,Q1,Q2,Q3,Q4\n");
+    EXPECT_EQ(run.status, exitScored);
+    EXPECT_EQ(run.out,
+              "sex,age,A,B,C,E,F,G,H,I,L,M,N,O,Q1,Q2,Q3,Q4,FM1,FM2,FM3,FM4,FM5,FM6,FW1,FW2,FW3,"
+              "FW4,FW5,FW6,Psex,error\n");
+}
+
+}  // namespace
+}  // namespace quorvel::batch

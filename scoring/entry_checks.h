@@ -1,0 +1,40 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "factor_scores.h"
+
+namespace quorvel {
+
+// The texts of the seventeen entry boxes, indexed by EntryBox.
+using EntryTexts = std::array<std::string, entryBoxCount>;
+
+// A failed entry check: the message to show and the box that takes the focus.
+struct EntryError {
+    std::string message;
+    EntryBox focus;
+
+    friend bool operator==(const EntryError&, const EntryError&) = default;
+};
+
+inline constexpr std::string_view emptyEntryMessage = "Пустой ввод, проверьте и исправьте";
+inline constexpr std::string_view ageRangeMessage =
+    "Недопустимый возраст, программа предназначена для диапазона 16-50 лет, проверьте и исправьте";
+inline constexpr std::string_view factorRangeMessage =
+    "Ошибочное значение факторов, диапазон допустимых значений: 1-10, проверьте и исправьте";
+
+// The message for a box whose text does not read as a number.
+std::string notANumberMessage(EntryBox box);
+
+using EntryCheckResult = std::variant<FactorScores, EntryError>;
+
+// Turns the entry texts into numbers and tests them, in a fixed order that
+// stops at the first failure: every box filled, then the age (16..50), then
+// the sixteen factors (1..10). decimalMark is the user's locale mark; '.' is
+// always accepted as well.
+EntryCheckResult checkEntries(const EntryTexts& texts, std::string_view decimalMark);
+
+}  // namespace quorvel

@@ -7,8 +7,8 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev
-  fonts-liberation
+  qt6-base-dev qt6-qpa-plugins
+  fonts-paratype fonts-liberation
   xvfb xdotool xclip x11-utils
 )
 

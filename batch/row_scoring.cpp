@@ -16,11 +16,18 @@ constexpr std::size_t psexColumn = 12;
 constexpr std::size_t errorColumn = 13;
 constexpr std::size_t rawColumns = 13;  // the twelve raw values and the index
 
+// Slots 0..16 are the entry boxes, slot 17 the sex.
+std::string columnName(std::size_t slot) {
+    if (slot == entryBoxCount) return "sex";
+    if (slot == 0) return "age";
+    return std::string(entryBoxNames[slot]);
+}
+
 // Column names as the header may spell them, folded.
 std::vector<std::string> namesOf(std::size_t slot) {
     if (slot == entryBoxCount) return {"sex", "пол"};
     if (slot == 0) return {"age", "возраст"};
-    return {foldForMatching(entryBoxNames[slot])};
+    return {foldForMatching(columnName(slot))};
 }
 
 std::string rawText(double value) {
@@ -38,7 +45,6 @@ std::string fieldCountMessage(std::size_t fields, std::size_t headerWidth) {
 }  // namespace
 
 std::variant<ColumnMap, std::string> mapColumns(const std::vector<std::string>& header) {
-    // Slots 0..16 are the entry boxes, slot 17 the sex.
     constexpr std::size_t slots = entryBoxCount + 1;
     std::array<std::vector<std::size_t>, slots> found;
     for (std::size_t column = 0; column < header.size(); ++column) {
@@ -52,10 +58,9 @@ std::variant<ColumnMap, std::string> mapColumns(const std::vector<std::string>& 
 
     std::string missing, repeated;
     for (std::size_t slot = 0; slot < slots; ++slot) {
-        const std::string name = slot == entryBoxCount ? "sex" : std::string(entryBoxNames[slot]);
-        std::string& list = found[slot].empty() ? missing : repeated;
         if (found[slot].size() == 1) continue;
-        list += (list.empty() ? "" : ", ") + name;
+        std::string& list = found[slot].empty() ? missing : repeated;
+        list += (list.empty() ? "" : ", ") + columnName(slot);
     }
     if (!missing.empty()) return "нет столбцов: " + missing;
     if (!repeated.empty()) return "столбцы повторяются: " + repeated;

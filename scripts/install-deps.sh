@@ -7,10 +7,20 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev locales
   qt6-base-dev qt6-qpa-plugins
   fonts-paratype fonts-liberation
   xvfb xdotool xclip x11-utils
 )
+
+# The locales that the window tests run under, besides C.UTF-8.
+locales=(en_US.UTF-8 ru_RU.UTF-8 de_DE.UTF-8)
+
+if [ "$(id -u)" -eq 0 ]; then
+  sudo=()
+else
+  sudo=(sudo)
+fi
 
 missing=()
 for package in "${packages[@]}"; do
@@ -19,16 +29,26 @@ for package in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  "${sudo[@]}" apt-get update
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-if [ "$(id -u)" -eq 0 ]; then
-  sudo=()
-else
-  sudo=(sudo)
+# `locale -a` spells them in lower case without the dash: ru_RU.utf8.
+missing_locales=()
+for name in "${locales[@]}"; do
+  spelled="${name%%.*}.utf8"
+  if ! locale -a 2>/dev/null | grep -qx "$spelled"; then
+    missing_locales+=("$name")
+  fi
+done
+if [ ${#missing_locales[@]} -gt 0 ]; then
+  echo "Generating locales: ${missing_locales[*]}"
+  for name in "${missing_locales[@]}"; do
+    if ! grep -q "^$name UTF-8" /etc/locale.gen 2>/dev/null; then
+      echo "$name UTF-8" | "${sudo[@]}" tee -a /etc/locale.gen >/dev/null
+    fi
+  done
+  "${sudo[@]}" locale-gen
 fi
-
-echo "Installing: ${missing[*]}"
-"${sudo[@]}" apt-get update
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"

@@ -45,8 +45,11 @@ class CommandsTest : public QObject {
     Q_OBJECT
 
    private slots:
-    void initTestCase() { useWindowStyle(); }
-    void cleanup() { QLocale::setDefault(QLocale::c()); }
+    void initTestCase() {
+        quietOffscreenNoise();
+        useWindowStyle();
+    }
+    void cleanup() { QLocale::setDefault(QLocale::system()); }
 
     void startSelectsAndFocusesMan() {
         const auto window = startWindow();
@@ -209,6 +212,32 @@ class CommandsTest : public QObject {
         QCOMPARE(closer.shown()[0].text,
                  QString("Значение в поле \"A\" не является числом, проверьте и исправьте"));
         QCOMPARE(texts(english.get(), {"FM5"}), QStringList{""});
+    }
+
+    // Under the locales of the test matrix (LC_ALL), the system's own mark:
+    // a decimal comma is five and a half in Russian and German and is
+    // refused in English and C, never read as 55.
+    void systemLocaleDecimalComma() {
+        const QString locale = qEnvironmentVariable("LC_ALL");
+        const bool comma = locale.startsWith("ru_RU") || locale.startsWith("de_DE");
+        if (!comma && !locale.startsWith("en_US") && !locale.startsWith("C"))
+            QSKIP("LC_ALL names no locale of the test matrix");
+        const auto window = startWindow();
+        typeUniform(window.get(), "30", "5,5");
+        MessageBoxCloser closer;
+        click(window.get(), "Command1");
+        if (comma) {
+            QVERIFY(closer.shown().isEmpty());
+            QCOMPARE(texts(window.get(), {"FM5"}), QStringList{"5"});  // 5.4792
+        } else {
+            QCOMPARE(closer.shown().size(), 1);
+            QCOMPARE(closer.shown()[0].text,
+                     QString("Значение в поле \"A\" не является числом, проверьте и исправьте"));
+        }
+        // A point is read in every locale.
+        typeUniform(window.get(), "30", "5.5");
+        click(window.get(), "Command1");
+        QCOMPARE(texts(window.get(), {"FM5"}), QStringList{"5"});
     }
 
     void resetClearsEntriesOnly_data() {

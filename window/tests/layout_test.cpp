@@ -47,7 +47,10 @@ class LayoutTest : public QObject {
     Q_OBJECT
 
    private slots:
-    void initTestCase() { useWindowStyle(); }
+    void initTestCase() {
+        quietOffscreenNoise();
+        useWindowStyle();
+    }
 
     void windowItself() {
         const auto window = startWindow();

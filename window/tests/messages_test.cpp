@@ -43,7 +43,10 @@ class MessagesTest : public QObject {
     Q_OBJECT
 
    private slots:
-    void initTestCase() { useWindowStyle(); }
+    void initTestCase() {
+        quietOffscreenNoise();
+        useWindowStyle();
+    }
 
     // A real message box: its title, text, icon, single button and modality.
     void messageBoxConvention() {

@@ -5,13 +5,23 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <QtTest>
 #include <memory>
 
 #include "main_window.h"
 
 namespace quorvel::window::testing {
+
+// The offscreen platform warns each time a window with a fixed size (every
+// message box) is shown; the rest of the messages go on to Qt Test.
+inline void quietOffscreenNoise() {
+    static QtMessageHandler next = nullptr;
+    next = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+            if (message == "This plugin does not support propagateSizeHints()") return;
+            next(type, context, message);
+        });
+}
 
 // A freshly started window, shown and active, as the user first sees it.
 inline std::unique_ptr<MainWindow> startWindow() {
@@ -43,23 +53,25 @@ struct ShownMessage {
 // and records what it showed.
 class MessageBoxCloser : public QObject {
    public:
-    MessageBoxCloser() {
-        connect(&timer_, &QTimer::timeout, this, &MessageBoxCloser::closeOpenBox);
-        timer_.start(5);
-    }
+    MessageBoxCloser() { qApp->installEventFilter(this); }
+    ~MessageBoxCloser() override { qApp->removeEventFilter(this); }
 
     const QList<ShownMessage>& shown() const { return shown_; }
 
-   private:
-    void closeOpenBox() {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible()) return;
-        shown_.append({box->windowTitle(), box->text(), box->icon(), int(box->buttons().size()),
-                       box->button(QMessageBox::Ok) != nullptr, box->isModal()});
-        box->button(QMessageBox::Ok)->click();
+   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* box = qobject_cast<QMessageBox*>(watched);
+        if (box && event->type() == QEvent::Show) {
+            shown_.append({box->windowTitle(), box->text(), box->icon(), int(box->buttons().size()),
+                           box->button(QMessageBox::Ok) != nullptr, box->isModal()});
+            // Pressed from inside the box's own event loop, once it runs.
+            QMetaObject::invokeMethod(
+                box, [box] { box->button(QMessageBox::Ok)->click(); }, Qt::QueuedConnection);
+        }
+        return false;
     }
 
-    QTimer timer_;
+   private:
     QList<ShownMessage> shown_;
 };
 

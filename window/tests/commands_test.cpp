@@ -11,11 +11,6 @@ using namespace quorvel::window::testing;
 
 namespace {
 
-const QStringList entryNames = {"Age", "A", "B", "C", "E",  "F",  "G",  "H", "I",
-                                "L",   "M", "N", "O", "Q1", "Q2", "Q3", "Q4"};
-const QStringList resultNames = {"FM1", "FM2", "FM3", "FM4", "FM5", "FM6", "FW1",
-                                 "FW2", "FW3", "FW4", "FW5", "FW6", "Psex"};
-
 void typeEntries(QWidget* window, const QString& age, const QStringList& factors) {
     control<QLineEdit>(window, "Age")->setText(age);
     for (int i = 0; i < 16; ++i) control<QLineEdit>(window, entryNames[i + 1])->setText(factors[i]);
@@ -23,12 +18,6 @@ void typeEntries(QWidget* window, const QString& age, const QStringList& factors
 
 void typeUniform(QWidget* window, const QString& age, const QString& factor) {
     typeEntries(window, age, QStringList(16, factor));
-}
-
-QStringList texts(QWidget* window, const QStringList& names) {
-    QStringList result;
-    for (const QString& name : names) result << control<QLineEdit>(window, name)->text();
-    return result;
 }
 
 void click(QWidget* window, const QString& name) {

@@ -19,11 +19,6 @@ using namespace quorvel::window::testing;
 
 namespace {
 
-const QStringList entryNames = {"Age", "A", "B", "C", "E",  "F",  "G",  "H", "I",
-                                "L",   "M", "N", "O", "Q1", "Q2", "Q3", "Q4"};
-const QStringList resultNames = {"FM1", "FM2", "FM3", "FM4", "FM5", "FM6", "FW1",
-                                 "FW2", "FW3", "FW4", "FW5", "FW6", "Psex"};
-
 unsigned setting(const char* name, unsigned fallback) {
     bool ok = false;
     const unsigned value = qEnvironmentVariable(name).toUInt(&ok);
@@ -162,12 +157,6 @@ class MonkeyTest : public QObject {
     }
 
    private:
-    static QStringList texts(QWidget* window, const QStringList& names) {
-        QStringList result;
-        for (const QString& name : names) result << control<QLineEdit>(window, name)->text();
-        return result;
-    }
-
     static void typeInto(QLineEdit* box, const QString& text) {
         // Long texts arrive as a paste would; short ones key by key.
         if (text.size() > 30) {

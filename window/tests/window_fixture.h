@@ -39,6 +39,19 @@ T* control(QWidget* window, const QString& name) {
     return found;
 }
 
+// The seventeen entry boxes and the thirteen result boxes, in the window's order.
+inline const QStringList entryNames = {"Age", "A", "B", "C", "E",  "F",  "G",  "H", "I",
+                                       "L",   "M", "N", "O", "Q1", "Q2", "Q3", "Q4"};
+inline const QStringList resultNames = {"FM1", "FM2", "FM3", "FM4", "FM5", "FM6", "FW1",
+                                        "FW2", "FW3", "FW4", "FW5", "FW6", "Psex"};
+
+// The texts of the named boxes.
+inline QStringList texts(QWidget* window, const QStringList& names) {
+    QStringList result;
+    for (const QString& name : names) result << control<QLineEdit>(window, name)->text();
+    return result;
+}
+
 // What one message box showed.
 struct ShownMessage {
     QString title;

@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc)
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build deps run test test-sanitize fuzz clean
+.PHONY: all build deps run test test-sanitize fuzz package clean
 
 all: build
 
@@ -26,6 +26,10 @@ run: deps
 test: deps
 	$(MAKE) build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The Debian package, in build/.
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 # The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps

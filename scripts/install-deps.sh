@@ -11,6 +11,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins
   fonts-paratype fonts-liberation
   xvfb xdotool xclip x11-utils
+  dpkg-dev file desktop-file-utils appstream
 )
 
 # The locales that the window tests run under, besides C.UTF-8.

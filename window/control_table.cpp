@@ -54,7 +54,9 @@ std::vector<ControlSpec> buildTable() {
     table.push_back({"Command2", K::ColourButton, "Frame16pf", "Сброс", 1200, 7440, 975, 375,
                      "#80FFFF", "", F::SmallBold});
 
-    // The results panel: the men's and the women's panels, six rows each.
+    // The results panel: the men's and the women's panels, six rows each. The
+    // widest captions reach one pixel under their result box, which stays in
+    // front of them.
     struct ScalePanel {
         QString name, caption, background, captionColour, buttonFace;
         int top;
@@ -91,16 +93,16 @@ std::vector<ControlSpec> buildTable() {
             const ProfileScale& scale = panel.scales[row];
             const QString id = QString::fromUtf8(scale.id.data(), qsizetype(scale.id.size()));
             const int boxHeight = (id == "FM1" || id == "FM2") ? 360 : 375;
-            table.push_back(
-                {"Label" + QString::number(panel.firstLabel + row), K::Label, panel.name,
-                 QString::fromUtf8(scale.caption.data(), qsizetype(scale.caption.size())), 120,
-                 360 + 480 * row, panel.labelWidths[row], 255, panel.background, "#FFFFFF",
-                 F::LargeBold});
             table.push_back({id, K::EntryBox, panel.name, "", 4800, 240 + 480 * row, 735, boxHeight,
                              "", "", F::LargeBold});
             table.push_back({"Command" + QString::number(panel.firstButton + row), K::ColourButton,
                              panel.name, "?", 5760, 240 + 480 * row, 855, 375, panel.buttonFace, "",
                              F::LargeBold});
+            table.push_back(
+                {"Label" + QString::number(panel.firstLabel + row), K::Label, panel.name,
+                 QString::fromUtf8(scale.caption.data(), qsizetype(scale.caption.size())), 120,
+                 360 + 480 * row, panel.labelWidths[row], 255, panel.background, "#FFFFFF",
+                 F::LargeBold});
         }
     }
 

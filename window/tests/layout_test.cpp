@@ -69,6 +69,19 @@ class LayoutTest : public QObject {
         QCOMPARE(control(window.get(), "Command17")->pos(), QPoint(424, 512));
     }
 
+    // With QT_SCALE_FACTOR=2 the window is drawn twice as large, every place
+    // and size scaling with it; the other tests here then check the same
+    // layout and captions at that scale.
+    void scaledWindowDoublesInSize() {
+        const auto window = startWindow();
+        const qreal scale = qEnvironmentVariable("QT_SCALE_FACTOR", "1").toDouble();
+        QCOMPARE(window->devicePixelRatio(), scale);
+        const QPixmap shot = clientArea(*window)->grab();
+        QCOMPARE(shot.size(), QSize(716, 538) * scale);
+        QWidget* button = control(window.get(), "Command17");
+        QCOMPARE(button->grab().size(), button->size() * scale);
+    }
+
     // Every control of the table exists under its name, in its container,
     // of its kind, with its caption, place, size, font and colours.
     void everyControlAsDesigned() {
@@ -172,6 +185,16 @@ class LayoutTest : public QObject {
         QVERIFY(stackIndex("Frame4") > stackIndex("Frame1"));
         QVERIFY(stackIndex("Command17") > stackIndex("Frame4"));
         QVERIFY(stackIndex("Frame1") > stackIndex("Frame16pf"));
+        // The widest captions reach one pixel under their result boxes, whose
+        // borders stay whole.
+        for (const auto& [label, box] :
+             {std::pair{"Label23", "FM5"}, std::pair{"Label26", "FW2"}}) {
+            QWidget* under = control(window.get(), label);
+            QWidget* over = control(window.get(), box);
+            QVERIFY(under->geometry().intersects(over->geometry()));
+            const QObjectList siblings = over->parentWidget()->children();
+            QVERIFY(siblings.indexOf(over) > siblings.indexOf(under));
+        }
         // The input panel runs past the client area; its buttons do not.
         QCOMPARE(control(window.get(), "Frame16pf")->geometry().bottom() + 1, 553);
         QCOMPARE(control(window.get(), "Command1")->mapTo(client, QPoint(0, 25)).y(), 529);

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds the Debian package, unpacks it into a scratch folder and runs the
+# packaged quorvel-score.
+set -euo pipefail
+build=$1
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+(cd "$build" && cpack -G DEB -B "$scratch/out" >/dev/null)
+deb=$(ls "$scratch"/out/quorvel_*.deb)
+echo "package: $(basename "$deb")"
+dpkg-deb -c "$deb" | awk '{print $6}'
+
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for library in libc6 libstdc++6 libqt6widgets6; do
+    grep -q "$library" <<<"$depends" || { echo "FAIL: no dependency on $library"; exit 1; }
+done
+
+dpkg-deb -x "$deb" "$scratch/root"
+scorer="$scratch/root/usr/bin/quorvel-score"
+[ "$("$scorer" --version)" = "quorvel-score 1.0" ] || { echo "FAIL: --version"; exit 1; }
+row=$(printf 'sex;age;A;B;C;E;F;G;H;I;L;M;N;O;Q1;Q2;Q3;Q4\nM;30;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5\n' |
+    "$scorer" | tail -1)
+[ "$row" = "M;30;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;4;5;5;;;;;;;Мужской профиль;" ] ||
+    { echo "FAIL: the packaged scorer wrote: $row"; exit 1; }
+echo "deb: the packaged scorer works"

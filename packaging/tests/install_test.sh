@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# cmake --install into a scratch prefix: every file in its place, and the
+# desktop entry and AppStream metadata valid.
+set -euo pipefail
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+
+cmake --install "$build" --prefix "$prefix/usr" >/dev/null
+id=org.quorvel.Quorvel
+for file in \
+    usr/bin/quorvel usr/bin/quorvel-score \
+    usr/share/man/man1/quorvel-score.1 \
+    usr/share/applications/$id.desktop \
+    usr/share/metainfo/$id.metainfo.xml \
+    usr/share/icons/hicolor/32x32/apps/$id.png \
+    usr/share/icons/hicolor/scalable/apps/$id.svg; do
+    [ -e "$prefix/$file" ] || { echo "FAIL: $file was not installed"; exit 1; }
+done
+
+file "$prefix/usr/share/icons/hicolor/32x32/apps/$id.png" | grep -q "32 x 32" ||
+    { echo "FAIL: the 32x32 icon is not 32x32"; exit 1; }
+desktop-file-validate "$prefix/usr/share/applications/$id.desktop"
+appstreamcli validate --no-net "$prefix/usr/share/metainfo/$id.metainfo.xml"
+
+# The manual page documents every option the program answers to.
+for option in $("$prefix/usr/bin/quorvel-score" --help | grep -o -- '--[a-z]*' | sort -u); do
+    grep -q -- "\\\\-\\\\-${option#--}" "$prefix/usr/share/man/man1/quorvel-score.1" ||
+        { echo "FAIL: the manual page does not mention $option"; exit 1; }
+done
+echo "install: all files in place and valid"

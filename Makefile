@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc)
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build deps run test test-sanitize fuzz package clean
+.PHONY: all build deps run test test-sanitize fuzz bench package clean
 
 all: build
 
@@ -45,5 +45,11 @@ fuzz: deps
 	cmake --build build-fuzz -j $(JOBS)
 	bash tools/fuzz/run.sh build-fuzz/bin $(FUZZ_SECONDS)
 
+# Benchmarks, each figure against a floor measured in the same run.
+bench: deps
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BENCH=ON -DQUORVEL_TESTS=OFF $(CMAKE_ARGS)
+	cmake --build build-bench -j $(JOBS)
+	bash bench/run.sh build-bench/bin
+
 clean:
-	rm -rf $(BUILD_DIR) build-sanitize build-fuzz
+	rm -rf $(BUILD_DIR) build-sanitize build-fuzz build-bench

@@ -24,50 +24,58 @@ std::string_view trimBlanks(std::string_view text) {
 
 std::optional<double> parseDecimal(std::string_view text, std::string_view decimalMark) {
     text = trimBlanks(text);
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
+    const bool hasSign = !text.empty() && (text.front() == '+' || text.front() == '-');
+    const bool negative = hasSign && text.front() == '-';
+    const std::string_view number = hasSign ? text.substr(1) : text;
+    // from_chars takes a '-' but no '+'.
+    text = negative ? text : number;
 
-    // Rebuild the number with '.' as its mark so that from_chars reads it.
-    std::string plain = negative ? "-" : "";
-    plain.reserve(text.size() + 1);
+    // One pass checks the form and notes where the locale's own mark stands.
     bool seenMark = false;
     bool seenDigit = false;
     bool nonZeroBeforeMark = false;
-    while (!text.empty()) {
-        const char c = text.front();
+    std::size_t localeMarkAt = std::string_view::npos;
+    for (std::size_t i = 0; i < number.size();) {
+        const char c = number[i];
         if (isDigit(c)) {
             seenDigit = true;
             nonZeroBeforeMark = nonZeroBeforeMark || (!seenMark && c != '0');
-            plain += c;
-            text.remove_prefix(1);
+            ++i;
             continue;
         }
         std::size_t markLength = 0;
-        if (!decimalMark.empty() && text.starts_with(decimalMark)) {
+        if (!decimalMark.empty() && decimalMark != "." &&
+            number.substr(i).starts_with(decimalMark)) {
             markLength = decimalMark.size();
+            localeMarkAt = i;
         } else if (c == '.') {
             markLength = 1;
         }
         if (markLength == 0 || seenMark) return std::nullopt;
         seenMark = true;
-        plain += '.';
-        text.remove_prefix(markLength);
+        i += markLength;
     }
     if (!seenDigit) return std::nullopt;
 
+    // from_chars reads '.' only: a locale mark is replaced in a copy.
+    std::string plain;
+    if (localeMarkAt != std::string_view::npos) {
+        plain.reserve(text.size());
+        plain.append(text.substr(0, (negative ? 1 : 0) + localeMarkAt));
+        plain += '.';
+        plain.append(number.substr(localeMarkAt + decimalMark.size()));
+        text = plain;
+    }
     double value = 0;
     const auto [end, error] =
-        std::from_chars(plain.data(), plain.data() + plain.size(), value, std::chars_format::fixed);
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
     if (error == std::errc::result_out_of_range) {
         // Hundreds of digits: too large or too small for a double. Either way
         // it lies outside every admissible range, and the sign is kept.
         const double magnitude = nonZeroBeforeMark ? HUGE_VAL : 0.0;
         return negative ? -magnitude : magnitude;
     }
-    if (error != std::errc{} || end != plain.data() + plain.size()) return std::nullopt;
+    if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
     return value;
 }
 

@@ -10,7 +10,7 @@ packages=(
   clang libclang-rt-14-dev locales
   qt6-base-dev qt6-qpa-plugins
   fonts-paratype fonts-liberation
-  xvfb xdotool xclip x11-utils
+  xvfb xdotool xclip x11-utils libx11-dev
   dpkg-dev file desktop-file-utils appstream
 )
 

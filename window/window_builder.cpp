@@ -1,6 +1,7 @@
 #include "window_builder.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -77,9 +78,22 @@ QWidget* createControl(const ControlSpec& spec, QWidget* parent) {
 
 }  // namespace
 
+// The face for every control, chosen once: looking up a face that the
+// system lacks for each of a hundred controls costs more than the rest of
+// the start-up.
+QString controlFace() {
+    for (const char* face : {"MS Sans Serif", "PT Sans", "Liberation Sans"}) {
+        if (QFontDatabase::hasFamily(face) &&
+            QFontDatabase::writingSystems(face).contains(QFontDatabase::Cyrillic)) {
+            return face;
+        }
+    }
+    return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+}
+
 QFont fontFor(FontStyle style) {
-    QFont font;
-    font.setFamilies({"MS Sans Serif", "PT Sans", "Liberation Sans"});
+    static const QString face = controlFace();
+    QFont font(face);
     font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(style == FontStyle::LargeBold ? 9.75 : 8.25);
     font.setBold(style != FontStyle::SmallRegular);

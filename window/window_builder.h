@@ -14,7 +14,8 @@ namespace quorvel::window {
 void buildControls(QWidget* clientArea);
 
 // The font of a style: "MS Sans Serif" where the system has it, otherwise a
-// plain sans-serif face with Cyrillic letters at the same size.
+// plain sans-serif face with Cyrillic letters (PT Sans, Liberation Sans) at
+// the same size.
 QFont fontFor(FontStyle style);
 
 }  // namespace quorvel::window

@@ -98,5 +98,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(raw);
     // The same bits folded into the range where scale values lie.
     if (std::isfinite(raw)) check(std::fmod(raw, 16.0));
+    // And a value within a few parts in 1e13 of a half-tenth, where the
+    // decimal reading decides the side.
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, data, sizeof bits);
+    const double half = (double(bits % 2000000) + 0.5) / 10;
+    const double nudge = double(std::int64_t(bits >> 40) - (1 << 23)) * 1e-20;
+    check(half * (1 + nudge));
+    check(-half);
     return 0;
 }

@@ -2,6 +2,8 @@
 // initial contents and keyboard order.
 
 #include <QAction>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -98,7 +100,13 @@ class LayoutTest : public QObject {
             QVERIFY(widget->toolTip().isEmpty());
 
             const QFont font = widget->font();
-            QCOMPARE(font.families().value(0), QString("MS Sans Serif"));
+            const QString face = QFontInfo(font).family();
+            if (QFontDatabase::hasFamily("MS Sans Serif")) {
+                QCOMPARE(face, QString("MS Sans Serif"));
+            } else {
+                QVERIFY2(QFontDatabase::writingSystems(face).contains(QFontDatabase::Cyrillic),
+                         qPrintable(face));
+            }
             QCOMPARE(font.pointSizeF(), spec.font == FontStyle::LargeBold ? 9.75 : 8.25);
             QCOMPARE(font.bold(), spec.font != FontStyle::SmallRegular);
             QVERIFY(!font.italic() && !font.underline() && !font.strikeOut());

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <limits>
 #include <ranges>
 
 #include "control_table.h"
@@ -64,7 +65,11 @@ QWidget* createControl(const ControlSpec& spec, QWidget* parent) {
     switch (spec.kind) {
         case ControlKind::Panel: return new QGroupBox(spec.caption, parent);
         case ControlKind::Label: return new QLabel(spec.caption, parent);
-        case ControlKind::EntryBox: return new QLineEdit(parent);
+        case ControlKind::EntryBox: {
+            auto* box = new QLineEdit(parent);
+            box->setMaxLength(std::numeric_limits<int>::max());  // no limit of Qt's 32767 either
+            return box;
+        }
         case ControlKind::OptionButton: return new QRadioButton(spec.caption, parent);
         case ControlKind::Button:
         case ControlKind::ColourButton: {

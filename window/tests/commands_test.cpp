@@ -171,6 +171,7 @@ class CommandsTest : public QObject {
         QTRY_COMPARE(focused(), focus);
         QCOMPARE(texts(window.get(), resultNames), before);
         QCOMPARE(texts(window.get(), entryNames), entriesBefore);
+        QCOMPARE(control<QLineEdit>(window.get(), box)->text(), text);  // whole, however long
         QVERIFY(control<QRadioButton>(window.get(), "Women")->isChecked());
     }
 

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QStyleOptionButton>
+#include <limits>
 
 #include "application_style.h"
 #include "control_table.h"
@@ -128,7 +129,7 @@ class LayoutTest : public QObject {
                 case ControlKind::EntryBox: {
                     auto* box = qobject_cast<QLineEdit*>(widget);
                     QVERIFY(!box->isReadOnly() && box->hasFrame());
-                    QCOMPARE(box->maxLength(), 32767);  // Qt's largest: no limit of our own
+                    QCOMPARE(box->maxLength(), std::numeric_limits<int>::max());
                     QCOMPARE(box->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
                     QCOMPARE(palette.color(QPalette::Base), system.color(QPalette::Base));
                     QCOMPARE(palette.color(QPalette::Text), system.color(QPalette::Text));

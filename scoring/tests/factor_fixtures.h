@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "factor_scores.h"
@@ -36,6 +38,27 @@ inline FactorScores corner(std::initializer_list<Field> atOne, std::initializer_
     for (const Field field : atTen) scores.*field = 10;
     return scores;
 }
+
+// One row of a table of worked examples: the six raw values and the six
+// shown scores of one set of entries.
+struct WorkedExample {
+    std::string name;
+    FactorScores scores;
+    ScaleValues raw;
+    std::array<std::string, 6> shown;
+
+    friend void PrintTo(const WorkedExample& c, std::ostream* out) { *out << c.name; }
+};
+
+// One corner of a scale's range: its raw value and shown score there.
+struct Bound {
+    std::size_t scale;
+    FactorScores scores;
+    double raw;
+    std::string shown;
+
+    friend void PrintTo(const Bound& c, std::ostream* out) { *out << c.raw; }
+};
 
 // The fields each of six scales reads, first scale first.
 using FieldUses = std::array<std::vector<Field>, 6>;

@@ -9,18 +9,11 @@
 namespace quorvel {
 namespace {
 
+using testing::Bound;
 using testing::corner;
 using testing::uniform;
+using testing::WorkedExample;
 using S = FactorScores;
-
-struct WorkedExample {
-    std::string name;
-    FactorScores scores;
-    ScaleValues raw;  // to four decimals
-    std::array<std::string, 6> shown;
-
-    friend void PrintTo(const WorkedExample& c, std::ostream* out) { *out << c.name; }
-};
 
 FactorScores mixedProfile() {
     FactorScores s;
@@ -60,21 +53,12 @@ INSTANTIATE_TEST_SUITE_P(
                                     {"5", "5", "7", "3", "6", "2"}}),
     [](const auto& info) { return info.param.name; });
 
-struct Bound {
-    std::size_t scale;
-    FactorScores scores;
-    double raw;  // to three decimals
-    std::string shown;
-
-    friend void PrintTo(const Bound& c, std::ostream* out) { *out << c.raw; }
-};
-
 class MenBounds : public ::testing::TestWithParam<Bound> {};
 
 TEST_P(MenBounds, CornersOfTheEntryRange) {
     const Bound& c = GetParam();
     const double raw = menScores(c.scores)[c.scale];
-    EXPECT_NEAR(raw, c.raw, 5e-4);
+    EXPECT_NEAR(raw, c.raw, 5e-4);  // the bounds are given to three decimals
     EXPECT_EQ(displayScore(raw), c.shown);
 }
 

@@ -9,18 +9,11 @@
 namespace quorvel {
 namespace {
 
+using testing::Bound;
 using testing::corner;
 using testing::uniform;
+using testing::WorkedExample;
 using S = FactorScores;
-
-struct WorkedExample {
-    std::string name;
-    FactorScores scores;
-    ScaleValues raw;
-    std::array<std::string, 6> shown;
-
-    friend void PrintTo(const WorkedExample& c, std::ostream* out) { *out << c.name; }
-};
 
 class WomenWorkedExamples : public ::testing::TestWithParam<WorkedExample> {};
 
@@ -54,15 +47,6 @@ TEST(WomenScales, SixtyFourthsAreExactForWholeEntries) {
     EXPECT_EQ(womenScores(uniform(1, 16))[0], 1.546875);
     EXPECT_EQ(womenScores(uniform(10, 50))[2], 10.0);
 }
-
-struct Bound {
-    std::size_t scale;
-    FactorScores scores;
-    double raw;
-    std::string shown;
-
-    friend void PrintTo(const Bound& c, std::ostream* out) { *out << c.raw; }
-};
 
 class WomenBounds : public ::testing::TestWithParam<Bound> {};
 

@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QMenuBar>
+#include <QTimer>
+#include <optional>
 
 #include "application_style.h"
 #include "window_fixture.h"
@@ -49,18 +51,33 @@ class MessagesTest : public QObject {
     }
 
     // A real message box: its title, text, icon, single button and modality.
+    // A real message box, found by a timer while it runs modal and closed
+    // with its OK button: its title, text, icon and single button.
     void messageBoxConvention() {
         const auto window = startWindow();
-        MessageBoxCloser closer;
+        std::optional<ShownMessage> shown;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            timer.stop();
+            shown = ShownMessage{box->windowTitle(),
+                                 box->text(),
+                                 box->icon(),
+                                 int(box->buttons().size()),
+                                 box->button(QMessageBox::Ok) != nullptr,
+                                 box->isModal()};
+            box->button(QMessageBox::Ok)->click();
+        });
+        timer.start(10);
         QTest::mouseClick(control(window.get(), "Command3"), Qt::LeftButton);
-        QCOMPARE(closer.shown().size(), 1);
-        const ShownMessage& shown = closer.shown()[0];
-        QCOMPARE(shown.title, QString("Quorvel"));
-        QCOMPARE(shown.text, interpretationText("FM1"));
-        QCOMPARE(shown.icon, QMessageBox::NoIcon);
-        QCOMPARE(shown.buttonCount, 1);
-        QVERIFY(shown.okButton);
-        QVERIFY(shown.modal);
+        QVERIFY(shown);
+        QCOMPARE(shown->title, QString("Quorvel"));
+        QCOMPARE(shown->text, interpretationText("FM1"));
+        QCOMPARE(shown->icon, QMessageBox::NoIcon);
+        QCOMPARE(shown->buttonCount, 1);
+        QVERIFY(shown->okButton);
+        QVERIFY(shown->modal);
         QVERIFY(QApplication::activeModalWidget() == nullptr);
     }
 

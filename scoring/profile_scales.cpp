@@ -104,8 +104,4 @@ ScaleValues womenScores(const FactorScores& scores) {
     return evaluate(womenScales, scores);
 }
 
-const std::array<ProfileScale, 6>& scalesFor(Sex sex) {
-    return sex == Sex::Male ? menScales : womenScales;
-}
-
 }  // namespace quorvel

@@ -24,6 +24,4 @@ extern const std::array<ProfileScale, 6> womenScales;  // FW1..FW6
 ScaleValues menScores(const FactorScores& scores);
 ScaleValues womenScores(const FactorScores& scores);
 
-const std::array<ProfileScale, 6>& scalesFor(Sex sex);
-
 }  // namespace quorvel

@@ -58,12 +58,14 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     std::size_t result = 0;
     for (const auto* scales : {&menScales, &womenScales}) {
         for (const ProfileScale& scale : *scales) {
-            results_[result++] = findChild<QLineEdit*>(scaleId(scale));
-            results_[result - 1]->setAccessibleName(spokenCaption(scale));
+            QLineEdit* box = findChild<QLineEdit*>(scaleId(scale));
+            box->setAccessibleName(spokenCaption(scale));
+            results_[result++] = box;
         }
     }
     results_[result] = findChild<QLineEdit*>("Psex");
     results_[result]->setAccessibleName("Психологический пол");
+    // As designed, FW3 alone starts with something in it: a single space.
     findChild<QLineEdit*>("FW3")->setText(" ");
 
     man_ = findChild<QRadioButton*>("Man");

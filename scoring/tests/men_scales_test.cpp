@@ -120,7 +120,6 @@ TEST(MenScales, CaptionsAndIdsInOrder) {
     const char* ids[] = {"FM1", "FM2", "FM3", "FM4", "FM5", "FM6"};
     for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(menScales[i].id, ids[i]);
     EXPECT_EQ(menScales[2].caption, "\"Сила СуперЭго - неустойчивость\"");
-    EXPECT_EQ(&scalesFor(Sex::Male), &menScales);
 }
 
 }  // namespace

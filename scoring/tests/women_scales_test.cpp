@@ -105,7 +105,6 @@ TEST(WomenScales, CaptionsAndIdsInOrder) {
     const char* ids[] = {"FW1", "FW2", "FW3", "FW4", "FW5", "FW6"};
     for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(womenScales[i].id, ids[i]);
     EXPECT_EQ(womenScales[4].caption, "\"Интеллектуальность-женская логика\"");
-    EXPECT_EQ(&scalesFor(Sex::Female), &womenScales);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ cmake --install "$build" --prefix "$prefix/usr" >/dev/null
 id=org.quorvel.Quorvel
 for file in \
     usr/bin/quorvel usr/bin/quorvel-score \
-    usr/share/man/man1/quorvel-score.1 \
+    usr/share/man/man1/quorvel-score.1.gz \
     usr/share/applications/$id.desktop \
     usr/share/metainfo/$id.metainfo.xml \
     usr/share/icons/hicolor/32x32/apps/$id.png \
@@ -25,7 +25,7 @@ appstreamcli validate --no-net "$prefix/usr/share/metainfo/$id.metainfo.xml"
 
 # The manual page documents every option the program answers to.
 for option in $("$prefix/usr/bin/quorvel-score" --help | grep -o -- '--[a-z]*' | sort -u); do
-    grep -q -- "\\\\-\\\\-${option#--}" "$prefix/usr/share/man/man1/quorvel-score.1" ||
+    zcat "$prefix/usr/share/man/man1/quorvel-score.1.gz" | grep -q -- "\\\\-\\\\-${option#--}" ||
         { echo "FAIL: the manual page does not mention $option"; exit 1; }
 done
 echo "install: all files in place and valid"

@@ -10,7 +10,7 @@ cmake --install "$build" --prefix "$prefix/usr" >/dev/null
 id=org.quorvel.Quorvel
 for file in \
     usr/bin/quorvel usr/bin/quorvel-score \
-    usr/share/man/man1/quorvel-score.1.gz \
+    usr/share/man/man1/quorvel-score.1.gz usr/share/man/man1/quorvel.1.gz \
     usr/share/applications/$id.desktop \
     usr/share/metainfo/$id.metainfo.xml \
     usr/share/icons/hicolor/32x32/apps/$id.png \

@@ -12,8 +12,8 @@ using F = FontStyle;
 
 const QString inputPanelColour = "#C0FFFF";
 
-std::vector<ControlSpec> buildTable() {
-    std::vector<ControlSpec> table = {
+std::vector<ControlDesign> buildTable() {
+    std::vector<ControlDesign> table = {
         // The window's own children, front to back.
         {"Command17", K::Button, "", "Выход", 6360, 7680, 3375, 375, "", "", F::LargeBold},
         {"Command16", K::Button, "", "Новая обработка", 2760, 7680, 3375, 375, "", "",
@@ -117,8 +117,8 @@ std::vector<ControlSpec> buildTable() {
 
 }  // namespace
 
-const std::vector<ControlSpec>& controlTable() {
-    static const std::vector<ControlSpec> table = buildTable();
+const std::vector<ControlDesign>& controlTable() {
+    static const std::vector<ControlDesign> table = buildTable();
     return table;
 }
 

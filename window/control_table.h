@@ -17,7 +17,7 @@ enum class FontStyle {
 // to its container, colours as #RRGGBB (empty for the system's colours).
 // For a panel the foreground is its caption colour; for a colour button the
 // background is its face.
-struct ControlSpec {
+struct ControlDesign {
     QString name;
     ControlKind kind;
     QString parent;  // empty: the window's client area
@@ -34,7 +34,7 @@ inline constexpr int clientHeightTwips = 8070;
 
 // Every control of the window. Siblings are listed from front to back, and
 // a panel comes before its children.
-const std::vector<ControlSpec>& controlTable();
+const std::vector<ControlDesign>& controlTable();
 
 // The keyboard order: Tab goes forward through it, Shift+Tab back.
 const std::vector<QString>& keyboardOrder();

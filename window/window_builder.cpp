@@ -35,25 +35,25 @@ QPalette systemPalette() {
     return palette;
 }
 
-QPalette paletteFor(const ControlSpec& spec) {
+QPalette paletteFor(const ControlDesign& design) {
     QPalette palette = systemPalette();
-    const bool hasBackground = !spec.background.isEmpty();
-    const bool hasForeground = !spec.foreground.isEmpty();
-    switch (spec.kind) {
+    const bool hasBackground = !design.background.isEmpty();
+    const bool hasForeground = !design.foreground.isEmpty();
+    switch (design.kind) {
         case ControlKind::Panel:
-            palette.setColor(QPalette::Window, QColor(spec.background));
+            palette.setColor(QPalette::Window, QColor(design.background));
             // The group box title is drawn in the text or window-text role,
             // depending on the style.
-            palette.setColor(QPalette::WindowText, QColor(spec.foreground));
-            palette.setColor(QPalette::Text, QColor(spec.foreground));
+            palette.setColor(QPalette::WindowText, QColor(design.foreground));
+            palette.setColor(QPalette::Text, QColor(design.foreground));
             break;
         case ControlKind::Label:
         case ControlKind::OptionButton:
-            if (hasBackground) palette.setColor(QPalette::Window, QColor(spec.background));
-            if (hasForeground) palette.setColor(QPalette::WindowText, QColor(spec.foreground));
+            if (hasBackground) palette.setColor(QPalette::Window, QColor(design.background));
+            if (hasForeground) palette.setColor(QPalette::WindowText, QColor(design.foreground));
             break;
         case ControlKind::ColourButton:
-            palette.setColor(QPalette::Button, QColor(spec.background));
+            palette.setColor(QPalette::Button, QColor(design.background));
             break;
         case ControlKind::EntryBox:
         case ControlKind::Button: break;
@@ -61,19 +61,19 @@ QPalette paletteFor(const ControlSpec& spec) {
     return palette;
 }
 
-QWidget* createControl(const ControlSpec& spec, QWidget* parent) {
-    switch (spec.kind) {
-        case ControlKind::Panel: return new QGroupBox(spec.caption, parent);
-        case ControlKind::Label: return new QLabel(spec.caption, parent);
+QWidget* createControl(const ControlDesign& design, QWidget* parent) {
+    switch (design.kind) {
+        case ControlKind::Panel: return new QGroupBox(design.caption, parent);
+        case ControlKind::Label: return new QLabel(design.caption, parent);
         case ControlKind::EntryBox: {
             auto* box = new QLineEdit(parent);
             box->setMaxLength(std::numeric_limits<int>::max());  // no limit of Qt's 32767 either
             return box;
         }
-        case ControlKind::OptionButton: return new QRadioButton(spec.caption, parent);
+        case ControlKind::OptionButton: return new QRadioButton(design.caption, parent);
         case ControlKind::Button:
         case ControlKind::ColourButton: {
-            auto* button = new QPushButton(spec.caption, parent);
+            auto* button = new QPushButton(design.caption, parent);
             button->setAutoDefault(false);  // Enter presses no button
             return button;
         }
@@ -106,24 +106,24 @@ QFont fontFor(FontStyle style) {
 }
 
 void buildControls(QWidget* clientArea) {
-    const std::vector<ControlSpec>& table = controlTable();
-    for (const ControlSpec& spec : table) {
+    const std::vector<ControlDesign>& table = controlTable();
+    for (const ControlDesign& design : table) {
         QWidget* parent =
-            spec.parent.isEmpty() ? clientArea : clientArea->findChild<QWidget*>(spec.parent);
-        QWidget* control = createControl(spec, parent);
-        control->setObjectName(spec.name);
-        control->setGeometry(pixels(spec.left), pixels(spec.top), pixels(spec.width),
-                             pixels(spec.height));
-        control->setFont(fontFor(spec.font));
-        control->setPalette(paletteFor(spec));
-        control->setAutoFillBackground(spec.kind == ControlKind::Panel ||
-                                       spec.kind == ControlKind::Label ||
-                                       spec.kind == ControlKind::OptionButton);
+            design.parent.isEmpty() ? clientArea : clientArea->findChild<QWidget*>(design.parent);
+        QWidget* control = createControl(design, parent);
+        control->setObjectName(design.name);
+        control->setGeometry(pixels(design.left), pixels(design.top), pixels(design.width),
+                             pixels(design.height));
+        control->setFont(fontFor(design.font));
+        control->setPalette(paletteFor(design));
+        control->setAutoFillBackground(design.kind == ControlKind::Panel ||
+                                       design.kind == ControlKind::Label ||
+                                       design.kind == ControlKind::OptionButton);
     }
     // Raising from the back of the list to the front leaves the first-listed
     // sibling on top.
-    for (const ControlSpec& spec : std::views::reverse(table)) {
-        clientArea->findChild<QWidget*>(spec.name)->raise();
+    for (const ControlDesign& design : std::views::reverse(table)) {
+        clientArea->findChild<QWidget*>(design.name)->raise();
     }
 
     const std::vector<QString>& order = keyboardOrder();

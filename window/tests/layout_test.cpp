@@ -90,14 +90,14 @@ class LayoutTest : public QObject {
     void everyControlAsDesigned() {
         const auto window = startWindow();
         const QPalette system = QApplication::palette();
-        for (const ControlSpec& spec : controlTable()) {
-            QWidget* widget = control(window.get(), spec.name);
-            const QString parent = spec.parent.isEmpty() ? QString() : spec.parent;
+        for (const ControlDesign& design : controlTable()) {
+            QWidget* widget = control(window.get(), design.name);
+            const QString parent = design.parent.isEmpty() ? QString() : design.parent;
             QCOMPARE(widget->parentWidget()->objectName(), parent);
-            QCOMPARE(widget->geometry(),
-                     QRect(spec.left / 15, spec.top / 15, spec.width / 15, spec.height / 15));
-            QCOMPARE(captionOf(widget), spec.caption);
-            QVERIFY2(widget->isVisible() && widget->isEnabled(), qPrintable(spec.name));
+            QCOMPARE(widget->geometry(), QRect(design.left / 15, design.top / 15, design.width / 15,
+                                               design.height / 15));
+            QCOMPARE(captionOf(widget), design.caption);
+            QVERIFY2(widget->isVisible() && widget->isEnabled(), qPrintable(design.name));
             QVERIFY(widget->toolTip().isEmpty());
 
             const QFont font = widget->font();
@@ -108,21 +108,21 @@ class LayoutTest : public QObject {
                 QVERIFY2(QFontDatabase::writingSystems(face).contains(QFontDatabase::Cyrillic),
                          qPrintable(face));
             }
-            QCOMPARE(font.pointSizeF(), spec.font == FontStyle::LargeBold ? 9.75 : 8.25);
-            QCOMPARE(font.bold(), spec.font != FontStyle::SmallRegular);
+            QCOMPARE(font.pointSizeF(), design.font == FontStyle::LargeBold ? 9.75 : 8.25);
+            QCOMPARE(font.bold(), design.font != FontStyle::SmallRegular);
             QVERIFY(!font.italic() && !font.underline() && !font.strikeOut());
 
-            QVERIFY2(hasKind(widget, spec.kind), qPrintable(spec.name));
+            QVERIFY2(hasKind(widget, design.kind), qPrintable(design.name));
             const QPalette palette = widget->palette();
-            switch (spec.kind) {
+            switch (design.kind) {
                 case ControlKind::Panel:
                 case ControlKind::Label:
-                    QCOMPARE(palette.color(QPalette::Window), QColor(spec.background));
-                    QCOMPARE(palette.color(QPalette::WindowText), QColor(spec.foreground));
+                    QCOMPARE(palette.color(QPalette::Window), QColor(design.background));
+                    QCOMPARE(palette.color(QPalette::WindowText), QColor(design.foreground));
                     QVERIFY(widget->autoFillBackground());
                     break;
                 case ControlKind::OptionButton:
-                    QCOMPARE(palette.color(QPalette::Window), QColor(spec.background));
+                    QCOMPARE(palette.color(QPalette::Window), QColor(design.background));
                     QCOMPARE(palette.color(QPalette::WindowText),
                              system.color(QPalette::WindowText));
                     break;
@@ -139,7 +139,7 @@ class LayoutTest : public QObject {
                     QCOMPARE(palette.color(QPalette::Button), system.color(QPalette::Button));
                     break;
                 case ControlKind::ColourButton:
-                    QCOMPARE(palette.color(QPalette::Button), QColor(spec.background));
+                    QCOMPARE(palette.color(QPalette::Button), QColor(design.background));
                     break;
             }
         }
@@ -215,11 +215,11 @@ class LayoutTest : public QObject {
 
     void captionsFitTheirControls() {
         const auto window = startWindow();
-        for (const ControlSpec& spec : controlTable()) {
-            if (spec.caption.isEmpty() || spec.name == "Command15") continue;
-            QWidget* widget = control(window.get(), spec.name);
+        for (const ControlDesign& design : controlTable()) {
+            if (design.caption.isEmpty() || design.name == "Command15") continue;
+            QWidget* widget = control(window.get(), design.name);
             const QFontMetrics metrics(widget->font());
-            const int textWidth = metrics.horizontalAdvance(spec.caption);
+            const int textWidth = metrics.horizontalAdvance(design.caption);
             int room = widget->width();
             if (auto* option = qobject_cast<QRadioButton*>(widget)) {
                 QStyleOptionButton style;
@@ -228,14 +228,14 @@ class LayoutTest : public QObject {
                                                      option) +
                         widget->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, &style,
                                                      option);
-            } else if (spec.kind == ControlKind::Panel) {
+            } else if (design.kind == ControlKind::Panel) {
                 room -= 16;  // the title's indent and margins
             }
-            QVERIFY2(
-                textWidth <= room,
-                qPrintable(
-                    QString("%1: %2 px of text in %3 px").arg(spec.name).arg(textWidth).arg(room)));
-            QVERIFY2(metrics.height() <= widget->height() + 2, qPrintable(spec.name));
+            QVERIFY2(textWidth <= room, qPrintable(QString("%1: %2 px of text in %3 px")
+                                                       .arg(design.name)
+                                                       .arg(textWidth)
+                                                       .arg(room)));
+            QVERIFY2(metrics.height() <= widget->height() + 2, qPrintable(design.name));
         }
     }
 

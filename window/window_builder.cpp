@@ -21,17 +21,21 @@ int pixels(int twips) {
 
 // The application's palette with every role set explicitly, so that a
 // control shows the system's colours rather than inheriting its panel's.
-QPalette systemPalette() {
-    const QPalette app = QApplication::palette();
-    QPalette palette;
-    for (int group = 0; group < QPalette::NColorGroups; ++group) {
-        for (int role = 0; role < QPalette::NColorRoles; ++role) {
-            const auto g = static_cast<QPalette::ColorGroup>(group);
-            const auto r = static_cast<QPalette::ColorRole>(role);
-            if (r == QPalette::NoRole) continue;
-            palette.setColor(g, r, app.color(g, r));
+// Built once for all the controls.
+const QPalette& systemPalette() {
+    static const QPalette palette = [] {
+        const QPalette app = QApplication::palette();
+        QPalette explicitRoles;
+        for (int group = 0; group < QPalette::NColorGroups; ++group) {
+            for (int role = 0; role < QPalette::NColorRoles; ++role) {
+                const auto g = static_cast<QPalette::ColorGroup>(group);
+                const auto r = static_cast<QPalette::ColorRole>(role);
+                if (r == QPalette::NoRole) continue;
+                explicitRoles.setColor(g, r, app.color(g, r));
+            }
         }
-    }
+        return explicitRoles;
+    }();
     return palette;
 }
 

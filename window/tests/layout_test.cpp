@@ -92,8 +92,7 @@ class LayoutTest : public QObject {
         const QPalette system = QApplication::palette();
         for (const ControlDesign& design : controlTable()) {
             QWidget* widget = control(window.get(), design.name);
-            const QString parent = design.parent.isEmpty() ? QString() : design.parent;
-            QCOMPARE(widget->parentWidget()->objectName(), parent);
+            QCOMPARE(widget->parentWidget()->objectName(), design.parent);
             QCOMPARE(widget->geometry(), QRect(design.left / 15, design.top / 15, design.width / 15,
                                                design.height / 15));
             QCOMPARE(captionOf(widget), design.caption);
@@ -276,8 +275,6 @@ class LayoutTest : public QObject {
         } while (widget != first && chain.size() < 100);
         QStringList expected;
         for (const QString& name : keyboardOrder()) expected << name;
-        // The menu bar and client area take no Tab stop of their own.
-        chain.removeAll(QString());
         QCOMPARE(chain, expected);
         for (QLabel* label : window->findChildren<QLabel*>()) {
             QCOMPARE(label->focusPolicy(), Qt::NoFocus);

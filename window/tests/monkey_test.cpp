@@ -120,9 +120,8 @@ class MonkeyTest : public QObject {
                 QWidget* target = window->focusWidget() ? window->focusWidget() : window.get();
                 const Qt::Key key = keys[monkey.below(8)];
                 QTest::keyClick(target, key);
-                // Tab may leave the focus on "Ввод"; the keys above never
-                // press it, but a focused button answers Space, which the
-                // typing actions never send to a button.
+                // None of these keys presses a button: no button is a
+                // default one, and Space is never sent.
             }
 
             if (!window->isVisible()) {
@@ -181,7 +180,7 @@ class MonkeyTest : public QObject {
         for (const QString& name : resultNames) {
             const QString text = control<QLineEdit>(window, name)->text();
             const bool fine =
-                text.isEmpty() || typed.value(name, "\x01") == text ||
+                text.isEmpty() || (typed.contains(name) && typed[name] == text) ||
                 (name == "FW3" && text == " ") ||
                 (name == "Psex" ? (text == "Мужской профиль" || text == "Женский профиль")
                                 : wholeNumber.match(text).hasMatch());

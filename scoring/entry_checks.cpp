@@ -31,7 +31,10 @@ const std::string& textOf(const EntryTexts& texts, EntryBox box) {
 }  // namespace
 
 std::string notANumberMessage(EntryBox box) {
-    return "Значение в поле \"" + std::string(entryBoxName(box)) +
+    // The age box is named by its caption, a factor by its letter, as the
+    // window labels them.
+    const std::string_view name = box == EntryBox::Age ? "Возраст" : entryBoxName(box);
+    return "Значение в поле \"" + std::string(name) +
            "\" не является числом, проверьте и исправьте";
 }
 

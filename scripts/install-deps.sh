@@ -10,8 +10,8 @@ packages=(
   clang libclang-rt-14-dev locales
   qt6-base-dev qt6-qpa-plugins
   fonts-paratype fonts-liberation
-  xvfb xdotool xclip x11-utils libx11-dev
-  dpkg-dev file desktop-file-utils appstream
+  xvfb xdotool xclip x11-utils x11-apps netpbm libx11-dev
+  dpkg-dev file desktop-file-utils appstream lintian
 )
 
 # The locales that the window tests run under, besides C.UTF-8.

@@ -2,8 +2,10 @@
 
 namespace quorvel::window {
 
-// The Fusion style draws button faces and panel fills in the colours that
-// the window asks for on every desktop; native themes may ignore them.
+// The window's style: Fusion, with every designed colour painted as it is.
+// Fusion shades button faces with a gradient and panel interiors with a
+// translucent frame; here a push button's face is filled flat with its
+// button colour and a panel shows exactly its own colour inside a plain border.
 void useWindowStyle();
 
 }  // namespace quorvel::window

@@ -51,8 +51,11 @@ QPalette paletteFor(const ControlDesign& design) {
             palette.setColor(QPalette::WindowText, QColor(design.foreground));
             palette.setColor(QPalette::Text, QColor(design.foreground));
             break;
-        case ControlKind::Label:
         case ControlKind::OptionButton:
+            // A button fills its background from the button role.
+            if (hasBackground) palette.setColor(QPalette::Button, QColor(design.background));
+            [[fallthrough]];
+        case ControlKind::Label:
             if (hasBackground) palette.setColor(QPalette::Window, QColor(design.background));
             if (hasForeground) palette.setColor(QPalette::WindowText, QColor(design.foreground));
             break;
@@ -67,7 +70,12 @@ QPalette paletteFor(const ControlDesign& design) {
 
 QWidget* createControl(const ControlDesign& design, QWidget* parent) {
     switch (design.kind) {
-        case ControlKind::Panel: return new QGroupBox(design.caption, parent);
+        case ControlKind::Panel: {
+            auto* panel = new QGroupBox(design.caption, parent);
+            // Screen readers would otherwise name a panel after the one around it.
+            panel->setAccessibleName(design.caption);
+            return panel;
+        }
         case ControlKind::Label: return new QLabel(design.caption, parent);
         case ControlKind::EntryBox: {
             auto* box = new QLineEdit(parent);

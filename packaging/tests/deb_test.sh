@@ -17,6 +17,16 @@ for library in libc6 libstdc++6 libqt6widgets6; do
     grep -q "$library" <<<"$depends" || { echo "FAIL: no dependency on $library"; exit 1; }
 done
 
+# lintian's only errors may be the maintainer's missing e-mail address.
+findings=$(lintian "$deb" 2>/dev/null || true)
+echo "$findings"
+errors=$(grep '^E: ' <<<"$findings" |
+    grep -v -e ' malformed-contact Maintainer' -e ' bogus-mail-host-in-debian-changelog ' || true)
+[ -z "$errors" ] || { echo "FAIL: lintian: $errors"; exit 1; }
+for file in ./usr/share/doc/quorvel/copyright ./usr/share/doc/quorvel/changelog.gz; do
+    dpkg-deb -c "$deb" | awk '{print $6}' | grep -qx "$file" || { echo "FAIL: no $file"; exit 1; }
+done
+
 dpkg-deb -x "$deb" "$scratch/root"
 scorer="$scratch/root/usr/bin/quorvel-score"
 [ "$("$scorer" --version)" = "quorvel-score 1.0" ] || { echo "FAIL: --version"; exit 1; }

@@ -22,6 +22,8 @@ file "$prefix/usr/share/icons/hicolor/32x32/apps/$id.png" | grep -q "32 x 32" ||
     { echo "FAIL: the 32x32 icon is not 32x32"; exit 1; }
 desktop-file-validate "$prefix/usr/share/applications/$id.desktop"
 appstreamcli validate --no-net "$prefix/usr/share/metainfo/$id.metainfo.xml"
+grep -q "<project_license>GPL-3.0-or-later</project_license>" "$prefix/usr/share/metainfo/$id.metainfo.xml" ||
+    { echo "FAIL: the metainfo names no licence"; exit 1; }
 
 # The manual page documents every option the program answers to.
 for option in $("$prefix/usr/bin/quorvel-score" --help | grep -o -- '--[a-z]*' | sort -u); do

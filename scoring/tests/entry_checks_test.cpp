@@ -83,9 +83,11 @@ INSTANTIATE_TEST_SUITE_P(
                     EntryBox::M}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
 
-TEST(EntryChecks, NotANumberMessageNamesTheBox) {
+TEST(EntryChecks, NotANumberMessageNamesTheBoxAsTheWindowLabelsIt) {
     EXPECT_EQ(notANumberMessage(EntryBox::Q3),
               "Значение в поле \"Q3\" не является числом, проверьте и исправьте");
+    EXPECT_EQ(notANumberMessage(EntryBox::Age),
+              "Значение в поле \"Возраст\" не является числом, проверьте и исправьте");
 }
 
 TEST(EntryChecks, AcceptsEntriesUnroundedAndEachInItsField) {

@@ -136,7 +136,7 @@ class CommandsTest : public QObject {
         QTest::newRow("a space in age")
             << "Age"
             << " "
-            << "Значение в поле \"Age\" не является числом, проверьте и исправьте"
+            << "Значение в поле \"Возраст\" не является числом, проверьте и исправьте"
             << "Age";
         QTest::newRow("markup is text") << "B"
                                         << "<b>5</b>"

@@ -68,6 +68,28 @@ expect_box() {
     echo "ok: $1 = $4"
 }
 
+# The colour of one pixel of the client area on the screen, as #RRGGBB.
+screen_colour() {
+    xwd -silent -id "$window" | xwdtopnm 2>/dev/null |
+        pamcut -left "$1" -top $((client_top + $2)) -width 1 -height 1 | pnmtoplainpnm |
+        tr -s ' \n' '\n\n' | tail -n 3 | xargs printf '#%02X%02X%02X'
+}
+
+expect_colour() {
+    local got
+    got=$(screen_colour "$2" "$3")
+    [ "$got" = "$4" ] || fail "$1 shows $got on the screen, designed $4"
+    echo "ok: $1 is $4 on the screen"
+}
+
+# Button faces and panel interiors in their designed colours.
+expect_colour "Ввод face" 30 520 "#80FFFF"
+expect_colour "men's ? face" 582 60 "#FFC0C0"
+expect_colour "women's ? face" 582 276 "#C0C0FF"
+expect_colour "input panel" 30 500 "#C0FFFF"
+expect_colour "men's panel" 300 230 "#C00000"
+expect_colour "Man's background" 96 44 "#C0FFFF"
+
 # Age box, then the sixteen factors in keyboard order: every factor 5, age 30.
 click_at 140 89
 xdotool type --delay 20 "30"

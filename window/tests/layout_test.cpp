@@ -1,6 +1,7 @@
 // The window as built against its design: controls, places, colours, fonts,
 // initial contents and keyboard order.
 
+#include <QAccessible>
 #include <QAction>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -115,6 +116,9 @@ class LayoutTest : public QObject {
             const QPalette palette = widget->palette();
             switch (design.kind) {
                 case ControlKind::Panel:
+                    QCOMPARE(QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name),
+                             design.caption);
+                    [[fallthrough]];
                 case ControlKind::Label:
                     QCOMPARE(palette.color(QPalette::Window), QColor(design.background));
                     QCOMPARE(palette.color(QPalette::WindowText), QColor(design.foreground));

@@ -118,7 +118,8 @@ class MessagesTest : public QObject {
     void helpTextTellsItsFourPointsInOrder() {
         const QString help = helpText();
         QVERIFY(isOneParagraph(help));
-        QVERIFY(help.size() > 850 && help.size() < 1050);
+        // About 945 characters, within a few per cent.
+        QVERIFY2(std::abs(help.size() - 945) <= 28, qPrintable(QString::number(help.size())));
         const QStringList points = {"16PF", "шесть таких профилей для мужчин и шесть для женщин",
                                     "от 8 до 10 стенов", "психологический пол"};
         qsizetype from = 0;
@@ -135,6 +136,9 @@ class MessagesTest : public QObject {
         QVERIFY(about.startsWith(QString(72, ' ') + "'Quorvel' - ВЕЛИОРА." + QString(103, ' ')));
         QVERIFY(about.endsWith(QString(91, ' ') + "Версия 1.0."));
         QVERIFY(!about.contains('@') && !about.contains("http") && !about.contains("www"));
+        QVERIFY(about.contains("GNU GPL версии 3 или более поздней"));
+        // About 596 characters, within a few per cent.
+        QVERIFY2(std::abs(about.size() - 596) <= 18, qPrintable(QString::number(about.size())));
         // Long runs of spaces separate the four parts.
         const QStringList parts = about.split(QRegularExpression(" {60,}"), Qt::SkipEmptyParts);
         QCOMPARE(parts.size(), 4);

@@ -2,10 +2,8 @@
 
 #include <charconv>
 
-#include "display_score.h"
 #include "entry_checks.h"
-#include "profile_scales.h"
-#include "psychological_sex.h"
+#include "person_scores.h"
 #include "text_case.h"
 
 namespace quorvel::batch {
@@ -119,17 +117,14 @@ bool scoreRow(const std::vector<std::string>& row, std::size_t headerWidth,
         return false;
     }
 
-    const FactorScores& scores = std::get<FactorScores>(checked);
-    const bool male = *sex == Sex::Male;
-    const ScaleValues values = male ? menScores(scores) : womenScores(scores);
-    const std::size_t first = male ? 0 : 6;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        added[first + i] = displayScore(values[i]);
-        if (raw) added[errorColumn + 1 + first + i] = rawText(values[i]);
+    const PersonScores person = scorePerson(*sex, std::get<FactorScores>(checked));
+    const std::size_t first = *sex == Sex::Male ? 0 : 6;
+    for (std::size_t i = 0; i < person.shown.size(); ++i) {
+        added[first + i] = person.shown[i];
+        if (raw) added[errorColumn + 1 + first + i] = rawText(person.raw[i]);
     }
-    const PsychologicalSex psex = psychologicalSex(scores);
-    added[psexColumn] = psex.verdict;
-    if (raw) added[errorColumn + 1 + scaleColumns] = rawText(psex.index);
+    added[psexColumn] = person.psychological.verdict;
+    if (raw) added[errorColumn + 1 + scaleColumns] = rawText(person.psychological.index);
     return true;
 }
 

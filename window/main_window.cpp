@@ -8,66 +8,34 @@
 #include <QRadioButton>
 #include <QShortcut>
 
+#include "commands.h"
 #include "control_table.h"
-#include "display_score.h"
-#include "entry_checks.h"
+#include "form_texts.h"
 #include "message_box.h"
-#include "profile_scales.h"
-#include "psychological_sex.h"
+#include "qt_text.h"
 #include "window_builder.h"
-#include "window_texts.h"
 
 namespace quorvel::window {
-namespace {
-
-QString fromUtf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
-QString scaleId(const ProfileScale& scale) {
-    return fromUtf8(scale.id);
-}
-
-// The caption without its quotes, for screen readers.
-QString spokenCaption(const ProfileScale& scale) {
-    QString caption = fromUtf8(scale.caption);
-    caption.remove('"');
-    return caption;
-}
-
-}  // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
-    setObjectName("Form1");
-    setWindowTitle("Велиора 16-PF ");
+    setObjectName(qt(form::windowName));
+    setWindowTitle(qt(form::windowCaption));
     setWindowIcon(QIcon(":/quorvel/icon.xpm"));
 
     auto* clientArea = new QWidget(this);
     QPalette background = clientArea->palette();
-    background.setColor(QPalette::Window, QColor("#C0C0C0"));
+    background.setColor(QPalette::Window, QColor(qt(form::clientBackground)));
     clientArea->setPalette(background);
     clientArea->setAutoFillBackground(true);
     setCentralWidget(clientArea);
     buildControls(clientArea);
 
     for (std::size_t i = 0; i < entryBoxCount; ++i) {
-        entries_[i] = findChild<QLineEdit*>(fromUtf8(entryBoxNames[i]));
-        const QString name = entries_[i]->objectName();
-        entries_[i]->setAccessibleName(i == 0 ? "Возраст" : "Фактор " + name);
+        entries_[i] = findChild<QLineEdit*>(qt(entryBoxNames[i]));
     }
-    std::size_t result = 0;
-    for (const auto* scales : {&menScales, &womenScales}) {
-        for (const ProfileScale& scale : *scales) {
-            QLineEdit* box = findChild<QLineEdit*>(scaleId(scale));
-            box->setAccessibleName(spokenCaption(scale));
-            results_[result++] = box;
-        }
+    for (std::size_t i = 0; i < form::resultBoxNames.size(); ++i) {
+        results_[i] = findChild<QLineEdit*>(qt(form::resultBoxNames[i]));
     }
-    results_[result] = findChild<QLineEdit*>("Psex");
-    results_[result]->setAccessibleName("Психологический пол");
-    // As designed, FW3 alone starts with something in it: a single space.
-    findChild<QLineEdit*>("FW3")->setText(" ");
-
     man_ = findChild<QRadioButton*>("Man");
     women_ = findChild<QRadioButton*>("Women");
     man_->installEventFilter(this);
@@ -75,8 +43,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     buildMenu();
     connectCommands();
-    resize(clientWidthTwips / twipsPerPixel,
-           clientHeightTwips / twipsPerPixel + menuBar()->sizeHint().height());
+    resize(form::clientWidthTwips / form::twipsPerPixel,
+           form::clientHeightTwips / form::twipsPerPixel + menuBar()->sizeHint().height());
     // The window opens with the focus on Man, the first stop of the keyboard
     // order, and so with Man selected.
     focusMan();
@@ -84,12 +52,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
 void MainWindow::buildMenu() {
     // Both items act directly when clicked: no drop-down lists.
-    QAction* help = menuBar()->addAction("Помощь");
-    help->setObjectName("Help");
-    connect(help, &QAction::triggered, this, [this] { showMessage(this, helpText()); });
-    QAction* program = menuBar()->addAction("О программе");
-    program->setObjectName("Program");
-    connect(program, &QAction::triggered, this, [this] { showMessage(this, aboutText()); });
+    for (const form::MenuItem& item : form::menuItems) {
+        QAction* action = menuBar()->addAction(qt(item.caption));
+        action->setObjectName(qt(item.name));
+        const QString text = qt(item.text());
+        connect(action, &QAction::triggered, this, [this, text] { showMessage(this, text); });
+    }
 }
 
 void MainWindow::connectCommands() {
@@ -99,16 +67,12 @@ void MainWindow::connectCommands() {
     connect(button("Command16"), &QPushButton::clicked, this, &MainWindow::newProcessing);
     connect(button("Command17"), &QPushButton::clicked, this, &MainWindow::close);
 
-    // The twelve "?" buttons, Command3..Command14; Command15 does nothing.
-    int number = 3;
-    for (const auto* scales : {&menScales, &womenScales}) {
-        for (const ProfileScale& scale : *scales) {
-            QPushButton* question = button("Command" + QString::number(number++));
-            question->setAccessibleName("Пояснение к шкале " + spokenCaption(scale));
-            const QString text = interpretationText(scaleId(scale));
-            connect(question, &QPushButton::clicked, this,
-                    [this, text] { showMessage(this, text); });
-        }
+    // The twelve "?" buttons; Command15 explains nothing and does nothing.
+    for (const form::ControlDesign& design : form::controlTable()) {
+        if (design.explains.empty()) continue;
+        const QString text = qt(form::interpretationText(design.explains));
+        connect(button(qt(design.name)), &QPushButton::clicked, this,
+                [this, text] { showMessage(this, text); });
     }
 
     // Esc clears the entries wherever the focus is, as "Сброс" does.
@@ -133,21 +97,17 @@ void MainWindow::focusMan() {
 void MainWindow::enter() {
     EntryTexts texts;
     for (std::size_t i = 0; i < entryBoxCount; ++i) texts[i] = entries_[i]->text().toStdString();
-    const EntryCheckResult checked = checkEntries(texts, QLocale().decimalPoint().toStdString());
-    if (const auto* error = std::get_if<EntryError>(&checked)) {
-        showMessage(this, fromUtf8(error->message));
-        entries_[static_cast<std::size_t>(error->focus)]->setFocus(Qt::OtherFocusReason);
+    const Sex sex = man_->isChecked() ? Sex::Male : Sex::Female;
+    const form::EnterOutcome outcome =
+        form::enterOutcome(texts, sex, QLocale().decimalPoint().toStdString());
+    if (const auto* refused = std::get_if<form::EntryMessage>(&outcome)) {
+        showMessage(this, qt(refused->message));
+        findChild<QLineEdit*>(qt(refused->focus))->setFocus(Qt::OtherFocusReason);
         return;
     }
-
-    const FactorScores& scores = std::get<FactorScores>(checked);
-    const Sex sex = man_->isChecked() ? Sex::Male : Sex::Female;
-    const ScaleValues values = sex == Sex::Male ? menScores(scores) : womenScores(scores);
-    const std::size_t first = sex == Sex::Male ? 0 : 6;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        results_[first + i]->setText(QString::fromStdString(displayScore(values[i])));
+    for (const auto& [box, text] : std::get<form::ResultTexts>(outcome)) {
+        findChild<QLineEdit*>(qt(box))->setText(qt(text));
     }
-    results_.back()->setText(fromUtf8(psychologicalSex(scores).verdict));
 }
 
 void MainWindow::clearEntries() {

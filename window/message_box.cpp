@@ -2,12 +2,13 @@
 
 #include <QMessageBox>
 
-#include "window_texts.h"
+#include "form_texts.h"
+#include "qt_text.h"
 
 namespace quorvel::window {
 
 void showMessage(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, programTitle, text, QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::NoIcon, qt(form::programTitle), text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);  // entry texts never turn into markup
     box.exec();
     // Hand the keyboard back to the window even where no window manager

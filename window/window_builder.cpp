@@ -11,12 +11,17 @@
 #include <ranges>
 
 #include "control_table.h"
+#include "qt_text.h"
 
 namespace quorvel::window {
 namespace {
 
+using form::ControlDesign;
+using form::ControlKind;
+using form::FontStyle;
+
 int pixels(int twips) {
-    return (twips + twipsPerPixel / 2) / twipsPerPixel;
+    return (twips + form::twipsPerPixel / 2) / form::twipsPerPixel;
 }
 
 // The application's palette with every role set explicitly, so that a
@@ -41,27 +46,27 @@ const QPalette& systemPalette() {
 
 QPalette paletteFor(const ControlDesign& design) {
     QPalette palette = systemPalette();
-    const bool hasBackground = !design.background.isEmpty();
-    const bool hasForeground = !design.foreground.isEmpty();
+    const QColor background(qt(design.background));
+    const QColor foreground(qt(design.foreground));
+    const bool hasBackground = !design.background.empty();
+    const bool hasForeground = !design.foreground.empty();
     switch (design.kind) {
         case ControlKind::Panel:
-            palette.setColor(QPalette::Window, QColor(design.background));
+            palette.setColor(QPalette::Window, background);
             // The group box title is drawn in the text or window-text role,
             // depending on the style.
-            palette.setColor(QPalette::WindowText, QColor(design.foreground));
-            palette.setColor(QPalette::Text, QColor(design.foreground));
+            palette.setColor(QPalette::WindowText, foreground);
+            palette.setColor(QPalette::Text, foreground);
             break;
         case ControlKind::OptionButton:
             // A button fills its background from the button role.
-            if (hasBackground) palette.setColor(QPalette::Button, QColor(design.background));
+            if (hasBackground) palette.setColor(QPalette::Button, background);
             [[fallthrough]];
         case ControlKind::Label:
-            if (hasBackground) palette.setColor(QPalette::Window, QColor(design.background));
-            if (hasForeground) palette.setColor(QPalette::WindowText, QColor(design.foreground));
+            if (hasBackground) palette.setColor(QPalette::Window, background);
+            if (hasForeground) palette.setColor(QPalette::WindowText, foreground);
             break;
-        case ControlKind::ColourButton:
-            palette.setColor(QPalette::Button, QColor(design.background));
-            break;
+        case ControlKind::ColourButton: palette.setColor(QPalette::Button, background); break;
         case ControlKind::EntryBox:
         case ControlKind::Button: break;
     }
@@ -69,23 +74,19 @@ QPalette paletteFor(const ControlDesign& design) {
 }
 
 QWidget* createControl(const ControlDesign& design, QWidget* parent) {
+    const QString caption = qt(design.caption);
     switch (design.kind) {
-        case ControlKind::Panel: {
-            auto* panel = new QGroupBox(design.caption, parent);
-            // Screen readers would otherwise name a panel after the one around it.
-            panel->setAccessibleName(design.caption);
-            return panel;
-        }
-        case ControlKind::Label: return new QLabel(design.caption, parent);
+        case ControlKind::Panel: return new QGroupBox(caption, parent);
+        case ControlKind::Label: return new QLabel(caption, parent);
         case ControlKind::EntryBox: {
-            auto* box = new QLineEdit(parent);
+            auto* box = new QLineEdit(qt(design.initialText), parent);
             box->setMaxLength(std::numeric_limits<int>::max());  // no limit of Qt's 32767 either
             return box;
         }
-        case ControlKind::OptionButton: return new QRadioButton(design.caption, parent);
+        case ControlKind::OptionButton: return new QRadioButton(caption, parent);
         case ControlKind::Button:
         case ControlKind::ColourButton: {
-            auto* button = new QPushButton(design.caption, parent);
+            auto* button = new QPushButton(caption, parent);
             button->setAutoDefault(false);  // Enter presses no button
             return button;
         }
@@ -118,12 +119,17 @@ QFont fontFor(FontStyle style) {
 }
 
 void buildControls(QWidget* clientArea) {
-    const std::vector<ControlDesign>& table = controlTable();
+    const std::vector<ControlDesign>& table = form::controlTable();
     for (const ControlDesign& design : table) {
         QWidget* parent =
-            design.parent.isEmpty() ? clientArea : clientArea->findChild<QWidget*>(design.parent);
+            design.parent.empty() ? clientArea : clientArea->findChild<QWidget*>(qt(design.parent));
         QWidget* control = createControl(design, parent);
-        control->setObjectName(design.name);
+        control->setObjectName(qt(design.name));
+        // Screen readers would otherwise name a panel after the one around it.
+        if (!design.spokenName.empty() || design.kind == ControlKind::Panel) {
+            control->setAccessibleName(
+                qt(design.spokenName.empty() ? design.caption : design.spokenName));
+        }
         control->setGeometry(pixels(design.left), pixels(design.top), pixels(design.width),
                              pixels(design.height));
         control->setFont(fontFor(design.font));
@@ -135,13 +141,13 @@ void buildControls(QWidget* clientArea) {
     // Raising from the back of the list to the front leaves the first-listed
     // sibling on top.
     for (const ControlDesign& design : std::views::reverse(table)) {
-        clientArea->findChild<QWidget*>(design.name)->raise();
+        clientArea->findChild<QWidget*>(qt(design.name))->raise();
     }
 
-    const std::vector<QString>& order = keyboardOrder();
+    const std::vector<const ControlDesign*> order = form::keyboardOrder();
     for (std::size_t i = 0; i + 1 < order.size(); ++i) {
-        QWidget::setTabOrder(clientArea->findChild<QWidget*>(order[i]),
-                             clientArea->findChild<QWidget*>(order[i + 1]));
+        QWidget::setTabOrder(clientArea->findChild<QWidget*>(qt(order[i]->name)),
+                             clientArea->findChild<QWidget*>(qt(order[i + 1]->name)));
     }
 }
 

@@ -1,6 +1,10 @@
 // The window's commands: start, "Ввод", "Сброс" and Esc, "Новая обработка",
 // "Выход", the sex options, and what the boxes do by themselves.
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
 
 #include "application_style.h"
@@ -28,6 +32,22 @@ QString focused() {
     return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
 }
 
+// The cases that the web page runs too.
+const QJsonObject& commandCases() {
+    static const QJsonObject cases = [] {
+        QFile file(QUORVEL_COMMAND_CASES);
+        if (!file.open(QIODevice::ReadOnly)) qFatal("cannot read %s", QUORVEL_COMMAND_CASES);
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }();
+    return cases;
+}
+
+QStringList strings(const QJsonValue& array) {
+    QStringList list;
+    for (const QJsonValue& item : array.toArray()) list << item.toString();
+    return list;
+}
+
 }  // namespace
 
 class CommandsTest : public QObject {
@@ -52,33 +72,12 @@ class CommandsTest : public QObject {
         QTest::addColumn<QString>("age");
         QTest::addColumn<QStringList>("factors");
         QTest::addColumn<QStringList>("shown");
-        const QStringList mixed = {"7",  "3", "6", "8", "4", "9", "2", "5",
-                                   "10", "1", "6", "3", "7", "2", "8", "4"};
-        QTest::newRow("man, factors 5, age 30")
-            << "Man"
-            << "30" << QStringList(16, "5")
-            << QStringList{
-                   "5", "5", "5", "4", "5", "5", "", "", " ", "", "", "", "Мужской профиль"};
-        QTest::newRow("man, mixed, age 25")
-            << "Man"
-            << "25" << mixed
-            << QStringList{
-                   "5", "5", "7", "3", "6", "2", "", "", " ", "", "", "", "Мужской профиль"};
-        QTest::newRow("woman, factors 1, age 16")
-            << "Women"
-            << "16" << QStringList(16, "1")
-            << QStringList{"", "", "", "", "", "", "1", "3", "1", "3", "1", "2", "Мужской профиль"};
-        QTest::newRow("woman, factors 10, age 50")
-            << "Women"
-            << "50" << QStringList(16, "10")
-            << QStringList{
-                   "", "", "", "", "", "", "8", "7", "10", "6", "10", "7", "Мужской профиль"};
-        // C 1, A 1, M 2, Q3 1, F 2, E 2, I 1, L 1, N 1, O 1, Q4 1: index exactly 0.
-        QTest::newRow("woman, balanced index")
-            << "Women"
-            << "40" << QStringList{"1", "7", "1", "2", "2", "7", "7", "1",
-                                   "1", "2", "1", "1", "7", "7", "1", "1"}
-            << QStringList{"", "", "", "", "", "", "3", "1", "3", "3", "7", "3", "Женский профиль"};
+        for (const QJsonValue& value : commandCases()["scored"].toArray()) {
+            const QJsonObject c = value.toObject();
+            QTest::newRow(qPrintable(c["name"].toString()))
+                << c["sex"].toString() << c["age"].toString() << strings(c["factors"])
+                << strings(c["results"]);
+        }
     }
 
     void enterScoresTheChosenSex() {
@@ -105,8 +104,7 @@ class CommandsTest : public QObject {
         click(window.get(), "Women");
         click(window.get(), "Command1");
         QCOMPARE(texts(window.get(), resultNames),
-                 (QStringList{"5", "5", "5", "4", "5", "5", "4", "5", "5", "4", "5", "5",
-                              "Мужской профиль"}));
+                 strings(commandCases()["bothSexes"].toObject()["results"]));
     }
 
     void failedChecksShowTheirMessageAndMoveTheFocus_data() {
@@ -114,39 +112,12 @@ class CommandsTest : public QObject {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("focus");
-        QTest::newRow("empty Q4") << "Q4"
-                                  << ""
-                                  << "Пустой ввод, проверьте и исправьте"
-                                  << "Age";
-        QTest::newRow("age 15") << "Age"
-                                << "15"
-                                << "Недопустимый возраст, программа предназначена для диапазона "
-                                   "16-50 лет, проверьте и исправьте"
-                                << "Age";
-        QTest::newRow("O 12") << "O"
-                              << "12"
-                              << "Ошибочное значение факторов, диапазон допустимых значений: "
-                                 "1-10, проверьте и исправьте"
-                              << "A";
-        QTest::newRow("letters in Q3")
-            << "Q3"
-            << "пять"
-            << "Значение в поле \"Q3\" не является числом, проверьте и исправьте"
-            << "Q3";
-        QTest::newRow("a space in age")
-            << "Age"
-            << " "
-            << "Значение в поле \"Возраст\" не является числом, проверьте и исправьте"
-            << "Age";
-        QTest::newRow("markup is text") << "B"
-                                        << "<b>5</b>"
-                                        << "Значение в поле \"B\" не является числом, проверьте и "
-                                           "исправьте"
-                                        << "B";
-        QTest::newRow("a very long entry") << "M" << QString(100000, '7')
-                                           << "Ошибочное значение факторов, диапазон допустимых "
-                                              "значений: 1-10, проверьте и исправьте"
-                                           << "A";
+        for (const QJsonValue& value : commandCases()["refused"].toArray()) {
+            const QJsonObject c = value.toObject();
+            QTest::newRow(qPrintable(c["name"].toString()))
+                << c["box"].toString() << c["text"].toString().repeated(c["repeat"].toInt(1))
+                << c["message"].toString() << c["focus"].toString();
+        }
     }
 
     void failedChecksShowTheirMessageAndMoveTheFocus() {
@@ -185,23 +156,37 @@ class CommandsTest : public QObject {
         QCOMPARE(texts(window.get(), {"FW3"}), QStringList{" "});
     }
 
-    void decimalMarkFollowsTheLocale() {
-        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-        const auto window = startWindow();
-        // Every factor 5.5, age 30: the fifth men's scale is 5.4792 and shows 5.
-        typeUniform(window.get(), "30", "5,5");
-        click(window.get(), "Command1");
-        QCOMPARE(texts(window.get(), {"FM5"}), QStringList{"5"});
+    void decimalMarkFollowsTheLocale_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("factor");
+        QTest::addColumn<QString>("fm5");
+        QTest::addColumn<QString>("message");
+        for (const QJsonValue& value :
+             commandCases()["decimalMarks"].toObject()["cases"].toArray()) {
+            const QJsonObject c = value.toObject();
+            QTest::newRow(qPrintable(c["language"].toString() + " " + c["factor"].toString()))
+                << c["language"].toString() << c["factor"].toString() << c["FM5"].toString()
+                << c["message"].toString();
+        }
+    }
 
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        const auto english = startWindow();
-        typeUniform(english.get(), "30", "5,5");
+    void decimalMarkFollowsTheLocale() {
+        QFETCH(QString, language);
+        QFETCH(QString, factor);
+        QFETCH(QString, fm5);
+        QFETCH(QString, message);
+        QLocale::setDefault(QLocale(language));
+        const auto window = startWindow();
+        typeUniform(window.get(), "30", factor);
         MessageBoxCloser closer;
-        click(english.get(), "Command1");
-        QCOMPARE(closer.shown().size(), 1);
-        QCOMPARE(closer.shown()[0].text,
-                 QString("Значение в поле \"A\" не является числом, проверьте и исправьте"));
-        QCOMPARE(texts(english.get(), {"FM5"}), QStringList{""});
+        click(window.get(), "Command1");
+        QCOMPARE(texts(window.get(), {"FM5"}), QStringList{fm5});
+        if (message.isEmpty()) {
+            QVERIFY(closer.shown().isEmpty());
+        } else {
+            QCOMPARE(closer.shown().size(), 1);
+            QCOMPARE(closer.shown()[0].text, message);
+        }
     }
 
     // Under the locales of the test matrix (LC_ALL), the system's own mark:
@@ -233,12 +218,11 @@ class CommandsTest : public QObject {
     void resetClearsEntriesOnly_data() {
         QTest::addColumn<QString>("from");
         QTest::addColumn<bool>("escape");
-        QTest::newRow("click Сброс") << "Command2" << false;
-        QTest::newRow("Esc in an entry box") << "Q1" << true;
-        QTest::newRow("Esc in a result box") << "FW2" << true;
-        QTest::newRow("Esc on a ? button") << "Command9" << true;
-        QTest::newRow("Esc on Выход") << "Command17" << true;
-        QTest::newRow("Esc on Woman") << "Women" << true;
+        for (const QJsonValue& value : commandCases()["clearing"].toObject()["cases"].toArray()) {
+            const QJsonObject c = value.toObject();
+            QTest::newRow(qPrintable(c["name"].toString()))
+                << c["from"].toString() << c["escape"].toBool();
+        }
     }
 
     void resetClearsEntriesOnly() {

@@ -14,9 +14,11 @@
 
 #include "application_style.h"
 #include "control_table.h"
+#include "qt_text.h"
 #include "window_builder.h"
 #include "window_fixture.h"
 
+using namespace quorvel::form;
 using namespace quorvel::window;
 using namespace quorvel::window::testing;
 
@@ -92,12 +94,12 @@ class LayoutTest : public QObject {
         const auto window = startWindow();
         const QPalette system = QApplication::palette();
         for (const ControlDesign& design : controlTable()) {
-            QWidget* widget = control(window.get(), design.name);
-            QCOMPARE(widget->parentWidget()->objectName(), design.parent);
+            QWidget* widget = control(window.get(), qt(design.name));
+            QCOMPARE(widget->parentWidget()->objectName(), qt(design.parent));
             QCOMPARE(widget->geometry(), QRect(design.left / 15, design.top / 15, design.width / 15,
                                                design.height / 15));
-            QCOMPARE(captionOf(widget), design.caption);
-            QVERIFY2(widget->isVisible() && widget->isEnabled(), qPrintable(design.name));
+            QCOMPARE(captionOf(widget), qt(design.caption));
+            QVERIFY2(widget->isVisible() && widget->isEnabled(), qPrintable(qt(design.name)));
             QVERIFY(widget->toolTip().isEmpty());
 
             const QFont font = widget->font();
@@ -112,20 +114,20 @@ class LayoutTest : public QObject {
             QCOMPARE(font.bold(), design.font != FontStyle::SmallRegular);
             QVERIFY(!font.italic() && !font.underline() && !font.strikeOut());
 
-            QVERIFY2(hasKind(widget, design.kind), qPrintable(design.name));
+            QVERIFY2(hasKind(widget, design.kind), qPrintable(qt(design.name)));
             const QPalette palette = widget->palette();
             switch (design.kind) {
                 case ControlKind::Panel:
                     QCOMPARE(QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name),
-                             design.caption);
+                             qt(design.caption));
                     [[fallthrough]];
                 case ControlKind::Label:
-                    QCOMPARE(palette.color(QPalette::Window), QColor(design.background));
-                    QCOMPARE(palette.color(QPalette::WindowText), QColor(design.foreground));
+                    QCOMPARE(palette.color(QPalette::Window), QColor(qt(design.background)));
+                    QCOMPARE(palette.color(QPalette::WindowText), QColor(qt(design.foreground)));
                     QVERIFY(widget->autoFillBackground());
                     break;
                 case ControlKind::OptionButton:
-                    QCOMPARE(palette.color(QPalette::Window), QColor(design.background));
+                    QCOMPARE(palette.color(QPalette::Window), QColor(qt(design.background)));
                     QCOMPARE(palette.color(QPalette::WindowText),
                              system.color(QPalette::WindowText));
                     break;
@@ -142,7 +144,7 @@ class LayoutTest : public QObject {
                     QCOMPARE(palette.color(QPalette::Button), system.color(QPalette::Button));
                     break;
                 case ControlKind::ColourButton:
-                    QCOMPARE(palette.color(QPalette::Button), QColor(design.background));
+                    QCOMPARE(palette.color(QPalette::Button), QColor(qt(design.background)));
                     break;
             }
         }
@@ -219,10 +221,10 @@ class LayoutTest : public QObject {
     void captionsFitTheirControls() {
         const auto window = startWindow();
         for (const ControlDesign& design : controlTable()) {
-            if (design.caption.isEmpty() || design.name == "Command15") continue;
-            QWidget* widget = control(window.get(), design.name);
+            if (design.caption.empty() || qt(design.name) == "Command15") continue;
+            QWidget* widget = control(window.get(), qt(design.name));
             const QFontMetrics metrics(widget->font());
-            const int textWidth = metrics.horizontalAdvance(design.caption);
+            const int textWidth = metrics.horizontalAdvance(qt(design.caption));
             int room = widget->width();
             if (auto* option = qobject_cast<QRadioButton*>(widget)) {
                 QStyleOptionButton style;
@@ -235,10 +237,10 @@ class LayoutTest : public QObject {
                 room -= 16;  // the title's indent and margins
             }
             QVERIFY2(textWidth <= room, qPrintable(QString("%1: %2 px of text in %3 px")
-                                                       .arg(design.name)
+                                                       .arg(qt(design.name))
                                                        .arg(textWidth)
                                                        .arg(room)));
-            QVERIFY2(metrics.height() <= widget->height() + 2, qPrintable(design.name));
+            QVERIFY2(metrics.height() <= widget->height() + 2, qPrintable(qt(design.name)));
         }
     }
 
@@ -278,7 +280,7 @@ class LayoutTest : public QObject {
             widget = widget->nextInFocusChain();
         } while (widget != first && chain.size() < 100);
         QStringList expected;
-        for (const QString& name : keyboardOrder()) expected << name;
+        for (const ControlDesign* stop : keyboardOrder()) expected << qt(stop->name);
         QCOMPARE(chain, expected);
         for (QLabel* label : window->findChildren<QLabel*>()) {
             QCOMPARE(label->focusPolicy(), Qt::NoFocus);
@@ -300,7 +302,7 @@ class LayoutTest : public QObject {
         // Tab enters the option group at its selected option, as Qt's
         // exclusive groups do, so Women is no stop while Man is selected.
         QStringList expected;
-        for (const QString& name : keyboardOrder()) expected << name;
+        for (const ControlDesign* stop : keyboardOrder()) expected << qt(stop->name);
         expected.removeAll("Women");
         expected.removeFirst();  // Man, where the walk starts
         expected << "Man"

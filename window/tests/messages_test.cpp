@@ -6,8 +6,9 @@
 #include <optional>
 
 #include "application_style.h"
+#include "form_texts.h"
+#include "qt_text.h"
 #include "window_fixture.h"
-#include "window_texts.h"
 
 using namespace quorvel::window;
 using namespace quorvel::window::testing;
@@ -73,7 +74,7 @@ class MessagesTest : public QObject {
         QTest::mouseClick(control(window.get(), "Command3"), Qt::LeftButton);
         QVERIFY(shown);
         QCOMPARE(shown->title, QString("Quorvel"));
-        QCOMPARE(shown->text, interpretationText("FM1"));
+        QCOMPARE(shown->text, qt(quorvel::form::interpretationText("FM1")));
         QCOMPARE(shown->icon, QMessageBox::NoIcon);
         QCOMPARE(shown->buttonCount, 1);
         QVERIFY(shown->okButton);
@@ -93,7 +94,7 @@ class MessagesTest : public QObject {
         QCOMPARE(closer.shown().size(), 13);
         for (int i = 0; i < 12; ++i) {
             const QString text = closer.shown()[i].text;
-            QCOMPARE(text, interpretationText(interpretations[i].scale));
+            QCOMPARE(text, qt(quorvel::form::interpretationText(interpretations[i].scale)));
             QVERIFY2(text.startsWith(QString(interpretations[i].opening) + " "),
                      interpretations[i].scale);
             QVERIFY2(text.size() >= 222 && text.size() <= 522, interpretations[i].scale);
@@ -110,13 +111,13 @@ class MessagesTest : public QObject {
         window->findChild<QAction*>("Help")->trigger();
         window->findChild<QAction*>("Program")->trigger();
         QCOMPARE(closer.shown().size(), 2);
-        QCOMPARE(closer.shown()[0].text, helpText());
+        QCOMPARE(closer.shown()[0].text, qt(quorvel::form::helpText()));
         QCOMPARE(closer.shown()[0].title, QString("Quorvel"));
-        QCOMPARE(closer.shown()[1].text, aboutText());
+        QCOMPARE(closer.shown()[1].text, qt(quorvel::form::aboutText()));
     }
 
     void helpTextTellsItsFourPointsInOrder() {
-        const QString help = helpText();
+        const QString help = qt(quorvel::form::helpText());
         QVERIFY(isOneParagraph(help));
         // About 945 characters, within a few per cent.
         QVERIFY2(std::abs(help.size() - 945) <= 28, qPrintable(QString::number(help.size())));
@@ -131,7 +132,7 @@ class MessagesTest : public QObject {
     }
 
     void aboutTextPartsStartOnLinesOfTheirOwn() {
-        const QString about = aboutText();
+        const QString about = qt(quorvel::form::aboutText());
         QVERIFY(isOneParagraph(about));
         QVERIFY(about.startsWith(QString(72, ' ') + "'Quorvel' - ВЕЛИОРА." + QString(103, ' ')));
         QVERIFY(about.endsWith(QString(91, ' ') + "Версия 1.0."));

@@ -10,8 +10,10 @@
 
 #include "application_style.h"
 #include "control_table.h"
+#include "qt_text.h"
 #include "window_fixture.h"
 
+using namespace quorvel::form;
 using namespace quorvel::window;
 using namespace quorvel::window::testing;
 
@@ -36,17 +38,17 @@ QRect inClient(QWidget* client, QWidget* widget) {
 // The part of a control that shows: inside every container, not under a
 // sibling in front of it (listed earlier in the table).
 QRegion shownRegion(QWidget* client, const ControlDesign& design) {
-    QRegion region = inClient(client, client->findChild<QWidget*>(design.name)) & client->rect();
+    QRegion region =
+        inClient(client, client->findChild<QWidget*>(qt(design.name))) & client->rect();
     const std::vector<ControlDesign>& table = controlTable();
     for (const ControlDesign& other : table) {
         if (other.name == design.name) break;
         if (other.parent == design.parent) {
-            region -= inClient(client, client->findChild<QWidget*>(other.name));
+            region -= inClient(client, client->findChild<QWidget*>(qt(other.name)));
         }
     }
-    if (!design.parent.isEmpty()) {
-        const auto parent = std::ranges::find(table, design.parent, &ControlDesign::name);
-        region &= shownRegion(client, *parent);
+    if (!design.parent.empty()) {
+        region &= shownRegion(client, quorvel::form::design(design.parent));
     }
     return region;
 }
@@ -57,7 +59,7 @@ QRegion ownFace(QWidget* client, const ControlDesign& design) {
     QRegion region = shownRegion(client, design);
     for (const ControlDesign& child : controlTable()) {
         if (child.parent == design.name) {
-            region -= inClient(client, client->findChild<QWidget*>(child.name));
+            region -= inClient(client, client->findChild<QWidget*>(qt(child.name)));
         }
     }
     QRegion inner;
@@ -104,14 +106,15 @@ std::pair<QColor, QColor> designedColours(const ControlDesign& design) {
     const QPalette system = QApplication::palette();
     switch (design.kind) {
         case ControlKind::Panel:
-        case ControlKind::Label: return {QColor(design.background), QColor(design.foreground)};
+        case ControlKind::Label:
+            return {QColor(qt(design.background)), QColor(qt(design.foreground))};
         case ControlKind::OptionButton:
-            return {QColor(design.background), system.color(QPalette::WindowText)};
+            return {QColor(qt(design.background)), system.color(QPalette::WindowText)};
         case ControlKind::EntryBox: return {system.color(QPalette::Base), QColor()};
         case ControlKind::Button:
             return {system.color(QPalette::Button), system.color(QPalette::ButtonText)};
         case ControlKind::ColourButton:
-            return {QColor(design.background), system.color(QPalette::ButtonText)};
+            return {QColor(qt(design.background)), system.color(QPalette::ButtonText)};
     }
     return {};
 }
@@ -140,17 +143,17 @@ class PixelsTest : public QObject {
             const Sample seen = sample(shot, scale, face, faceColour, captionColour);
             // Command15 shows at most a sliver at the panel's edge.
             if (seen.total < 20) {
-                QCOMPARE(design.name, QString("Command15"));
+                QCOMPARE(qt(design.name), QString("Command15"));
                 continue;
             }
-            const QString what = design.name + ": commonest " + seen.commonest.name() +
+            const QString what = qt(design.name) + ": commonest " + seen.commonest.name() +
                                  ", designed " + faceColour.name();
             QVERIFY2(near(seen.commonest, faceColour, faceTolerance), qPrintable(what));
             // A caption or a choice mark covers part of a control; the rest
             // is face, edge to edge, where a gradient has few pixels of any one shade.
             QVERIFY2(seen.face * 3 > seen.total, qPrintable(what));
-            if (captionColour.isValid() && !design.caption.isEmpty()) {
-                QVERIFY2(seen.caption >= 10, qPrintable(design.name + ": caption colour " +
+            if (captionColour.isValid() && !design.caption.empty()) {
+                QVERIFY2(seen.caption >= 10, qPrintable(qt(design.name) + ": caption colour " +
                                                         captionColour.name() + " not drawn"));
             }
         }

@@ -1,0 +1,21 @@
+#include "commands.h"
+
+#include "person_scores.h"
+
+namespace quorvel::form {
+
+EnterOutcome enterOutcome(const EntryTexts& texts, Sex sex, std::string_view decimalMark) {
+    const EntryCheckResult checked = checkEntries(texts, decimalMark);
+    if (const auto* error = std::get_if<EntryError>(&checked)) {
+        return EntryMessage{error->message, entryBoxName(error->focus)};
+    }
+    const PersonScores person = scorePerson(sex, std::get<FactorScores>(checked));
+    ResultTexts results;
+    for (std::size_t i = 0; i < person.shown.size(); ++i) {
+        results[i] = {(*person.scales)[i].id, person.shown[i]};
+    }
+    results.back() = {resultBoxNames.back(), std::string(person.psychological.verdict)};
+    return results;
+}
+
+}  // namespace quorvel::form

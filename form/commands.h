@@ -1,0 +1,38 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+#include "entry_checks.h"
+#include "factor_scores.h"
+
+namespace quorvel::form {
+
+// The thirteen result boxes in the window's order.
+inline constexpr std::array<std::string_view, 13> resultBoxNames = {
+    "FM1", "FM2", "FM3", "FM4", "FM5", "FM6", "FW1", "FW2", "FW3", "FW4", "FW5", "FW6", "Psex"};
+
+// A refused "Ввод": the message to show, then the box that takes the focus.
+struct EntryMessage {
+    std::string message;
+    std::string_view focus;
+};
+
+// A scored "Ввод": the seven boxes it writes (the six of the chosen sex, then
+// Psex) with their new texts. The other sex's boxes keep what they show.
+using ResultTexts = std::array<std::pair<std::string_view, std::string>, 7>;
+
+using EnterOutcome = std::variant<EntryMessage, ResultTexts>;
+
+// What "Ввод" does with the seventeen entry texts (in EntryBox order), the
+// selected sex and the decimal mark of the user's locale.
+EnterOutcome enterOutcome(const EntryTexts& texts, Sex sex, std::string_view decimalMark);
+
+// "Сброс" (and Esc) empties the entry boxes; "Новая обработка" the entry and
+// the result boxes. Both then give this option the focus, which selects it.
+inline constexpr std::string_view focusAfterClearing = "Man";
+
+}  // namespace quorvel::form

@@ -138,7 +138,9 @@ const std::vector<ControlDesign>& controlTable() {
 }
 
 const ControlDesign& design(std::string_view name) {
-    return *std::ranges::find(controlTable(), name, &ControlDesign::name);
+    const std::vector<ControlDesign>& table = controlTable();
+    return *std::find_if(table.begin(), table.end(),
+                         [name](const ControlDesign& control) { return control.name == name; });
 }
 
 std::vector<const ControlDesign*> keyboardOrder() {
@@ -146,7 +148,9 @@ std::vector<const ControlDesign*> keyboardOrder() {
     for (const ControlDesign& control : controlTable()) {
         if (control.tabStop > 0) order.push_back(&control);
     }
-    std::ranges::sort(order, {}, &ControlDesign::tabStop);
+    std::sort(order.begin(), order.end(), [](const ControlDesign* a, const ControlDesign* b) {
+        return a->tabStop < b->tabStop;
+    });
     return order;
 }
 

@@ -84,8 +84,9 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 12> interpre
 }  // namespace
 
 std::string_view interpretationText(std::string_view scaleId) {
-    const auto found = std::ranges::find(interpretations, scaleId,
-                                         &std::pair<std::string_view, std::string_view>::first);
+    const auto found =
+        std::find_if(interpretations.begin(), interpretations.end(),
+                     [scaleId](const auto& entry) { return entry.first == scaleId; });
     return found == interpretations.end() ? std::string_view() : found->second;
 }
 

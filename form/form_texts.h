@@ -15,6 +15,11 @@ std::string_view interpretationText(std::string_view scaleId);
 std::string helpText();
 std::string aboutText();
 
+// What the web page shows once "Выход" has emptied it, where the browser
+// does not let the page close itself.
+inline constexpr std::string_view pageEndedText =
+    "Работа с программой завершена, введённые данные стёрты. Эту страницу можно закрыть.";
+
 // The items of the menu bar, left to right; each acts directly when clicked
 // and shows its text.
 struct MenuItem {

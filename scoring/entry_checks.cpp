@@ -40,7 +40,8 @@ std::string notANumberMessage(EntryBox box) {
 
 EntryCheckResult checkEntries(const EntryTexts& texts, std::string_view decimalMark) {
     // Only a text with no character at all is empty; a space is not.
-    if (std::ranges::any_of(texts, [](const std::string& text) { return text.empty(); })) {
+    if (std::any_of(texts.begin(), texts.end(),
+                    [](const std::string& text) { return text.empty(); })) {
         return EntryError{std::string(emptyEntryMessage), EntryBox::Age};
     }
 
@@ -57,10 +58,11 @@ EntryCheckResult checkEntries(const EntryTexts& texts, std::string_view decimalM
         if (!value) return EntryError{notANumberMessage(box), box};
         field(scores, box) = *value;
     }
-    const bool allInRange = std::ranges::all_of(factorBoxes, [&scores](EntryBox box) {
-        const double value = field(scores, box);
-        return value >= 1 && value <= 10;
-    });
+    const bool allInRange =
+        std::all_of(factorBoxes.begin(), factorBoxes.end(), [&scores](EntryBox box) {
+            const double value = field(scores, box);
+            return value >= 1 && value <= 10;
+        });
     if (!allInRange) return EntryError{std::string(factorRangeMessage), EntryBox::A};
     return scores;
 }

@@ -1,7 +1,9 @@
 #include "number_text.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 namespace quorvel {
@@ -12,6 +14,25 @@ bool isBlank(char c) {
 }
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
+}
+
+// Reads a number of the plain form (sign, digits, '.') that parseDecimal has
+// already checked, correctly rounded to the nearest double.
+std::from_chars_result readPlain(std::string_view text, double& value) {
+    const char* const last = text.data() + text.size();
+#if defined(__cpp_lib_to_chars)
+    return std::from_chars(text.data(), last, value, std::chars_format::fixed);
+#else
+    // A standard library without a floating-point from_chars (libc++ before
+    // 17, as in the WebAssembly build). strtod reads the same form here:
+    // nothing in that build sets a locale other than "C", whose mark is '.'.
+    const std::string copy(text);
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(copy.c_str(), &end);
+    const std::errc error = errno == ERANGE ? std::errc::result_out_of_range : std::errc{};
+    return {last - (copy.c_str() + copy.size() - end), error};
+#endif
 }
 
 std::string_view trimBlanks(std::string_view text) {
@@ -67,8 +88,7 @@ std::optional<double> parseDecimal(std::string_view text, std::string_view decim
         text = plain;
     }
     double value = 0;
-    const auto [end, error] =
-        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    const auto [end, error] = readPlain(text, value);
     if (error == std::errc::result_out_of_range) {
         // Hundreds of digits: too large or too small for a double. Either way
         // it lies outside every admissible range, and the sign is kept.

@@ -1,0 +1,82 @@
+// The WebAssembly module's interface to the page: the outcome of "Ввод"
+// computed by the very core that the desktop window runs.
+//
+// The page writes its request into the buffer that quorvel_buffer returns:
+// nineteen fields, each a 4-byte little-endian length followed by that many
+// bytes of UTF-8: the sex ("M" or "F"), the decimal mark, then the seventeen
+// entry texts in the window's order. quorvel_enter answers with fields
+// separated by NUL bytes, as long as quorvel_answer_length says:
+//   "message", the message, the box that takes the focus; or
+//   "results", then seven pairs of a box name and its new text.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "commands.h"
+
+namespace {
+
+std::string request;
+std::string answer;
+
+constexpr std::size_t requestFields = 2 + quorvel::entryBoxCount;
+
+// Reads the next length-prefixed field; false if the request ends early.
+bool nextField(std::string_view& rest, std::string_view& field) {
+    if (rest.size() < 4) return false;
+    std::uint32_t length = 0;
+    for (int i = 3; i >= 0; --i) length = (length << 8) | static_cast<unsigned char>(rest[i]);
+    rest.remove_prefix(4);
+    if (rest.size() < length) return false;
+    field = rest.substr(0, length);
+    rest.remove_prefix(length);
+    return true;
+}
+
+void add(std::string_view field) {
+    answer.append(field);
+    answer.push_back('\0');
+}
+
+}  // namespace
+
+#define QUORVEL_EXPORT(name) extern "C" __attribute__((export_name(#name)))
+
+// A buffer of at least size bytes for the next request.
+QUORVEL_EXPORT(quorvel_buffer) char* quorvelBuffer(std::size_t size) {
+    request.resize(size);
+    return request.data();
+}
+
+// Answers the request in the buffer; an empty answer for a malformed one.
+QUORVEL_EXPORT(quorvel_enter) const char* quorvelEnter() {
+    answer.clear();
+    std::string_view rest = request;
+    std::string_view fields[requestFields];
+    for (std::string_view& field : fields) {
+        if (!nextField(rest, field)) return answer.c_str();
+    }
+    const quorvel::Sex sex = fields[0] == "F" ? quorvel::Sex::Female : quorvel::Sex::Male;
+    quorvel::EntryTexts texts;
+    for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = fields[2 + i];
+
+    const quorvel::form::EnterOutcome outcome = quorvel::form::enterOutcome(texts, sex, fields[1]);
+    if (const auto* refused = std::get_if<quorvel::form::EntryMessage>(&outcome)) {
+        add("message");
+        add(refused->message);
+        add(refused->focus);
+    } else {
+        add("results");
+        for (const auto& [box, text] : std::get<quorvel::form::ResultTexts>(outcome)) {
+            add(box);
+            add(text);
+        }
+    }
+    return answer.c_str();
+}
+
+QUORVEL_EXPORT(quorvel_answer_length) std::size_t quorvelAnswerLength() {
+    return answer.size();
+}

@@ -1,0 +1,181 @@
+// The window's behaviour on the page. The layout and the words come from the
+// generated quorvelDesign; every number comes from the WebAssembly module,
+// the same C++ core as the desktop window's.
+"use strict";
+
+const quorvel = (() => {
+    const design = quorvelDesign;
+    const byId = (id) => document.getElementById(id);
+    const entries = design.entryBoxes.map(byId);
+    const results = design.resultBoxes.map(byId);
+    const options = { Man: byId("Man").querySelector("input"), Women: byId("Women").querySelector("input") };
+    const dialog = byId("message");
+    const dialogText = byId("messageText");
+    const dialogOk = byId("messageOk");
+    const menuItems = [...document.querySelectorAll("#menubar [role=menuitem]")];
+
+    // The decimal mark of the browser's language; '.' is always read as well.
+    const decimalMark = (() => {
+        try {
+            const part = new Intl.NumberFormat(navigator.language)
+                .formatToParts(1.5)
+                .find((p) => p.type === "decimal");
+            return part ? part.value : ".";
+        } catch {
+            return ".";
+        }
+    })();
+
+    let core = null;
+    const ready = WebAssembly.instantiate(Uint8Array.from(atob(quorvelModule), (c) => c.charCodeAt(0)), {})
+        .then(({ instance }) => {
+            instance.exports._initialize();
+            core = instance.exports;
+        });
+
+    const encoder = new TextEncoder();
+    const decoder = new TextDecoder();
+
+    // One "Ввод" in the module: sex "M" or "F", the mark, the seventeen texts.
+    function enterOutcome(sex, mark, texts) {
+        const fields = [sex, mark, ...texts].map((text) => encoder.encode(text));
+        const size = fields.reduce((total, field) => total + 4 + field.length, 0);
+        const at = core.quorvel_buffer(size);
+        const bytes = new Uint8Array(core.memory.buffer, at, size);
+        const view = new DataView(core.memory.buffer, at, size);
+        let offset = 0;
+        for (const field of fields) {
+            view.setUint32(offset, field.length, true);
+            bytes.set(field, offset + 4);
+            offset += 4 + field.length;
+        }
+        const answerAt = core.quorvel_enter();
+        const answer = decoder
+            .decode(new Uint8Array(core.memory.buffer, answerAt, core.quorvel_answer_length()))
+            .split("\0");
+        if (answer[0] === "message") return { message: answer[1], focus: answer[2] };
+        const shown = {};
+        for (let i = 1; i + 1 < answer.length; i += 2) shown[answer[i]] = answer[i + 1];
+        return { results: shown };
+    }
+
+    // The entry point for embedding and testing: entry texts in, the outcome
+    // of "Ввод" out, once `quorvel.ready` has settled.
+    function score(person, mark = decimalMark) {
+        if (!core) throw new Error("quorvel: the module is not ready; await quorvel.ready first");
+        const texts = design.entryBoxes.map((name) => String(person[name === "Age" ? "age" : name] ?? ""));
+        return enterOutcome(person.sex === "female" ? "F" : "M", mark, texts);
+    }
+
+    // Message boxes: modal, titled, one OK button; afterwards the focus goes
+    // to `then`, or back where it was.
+    let focusAfterMessage = null;
+    function showMessage(text, then) {
+        focusAfterMessage = then || document.activeElement;
+        dialogText.textContent = text;
+        dialog.showModal();
+        dialogOk.focus();
+    }
+    dialogOk.addEventListener("click", () => dialog.close());
+    dialog.addEventListener("close", () => {
+        if (focusAfterMessage) focusAfterMessage.focus();
+        focusAfterMessage = null;
+    });
+
+    function focusMan() {
+        options.Man.checked = true;
+        options.Man.focus();
+    }
+
+    async function enter() {
+        await ready;
+        const outcome = enterOutcome(options.Man.checked ? "M" : "F", decimalMark, entries.map((box) => box.value));
+        if (outcome.message !== undefined) {
+            showMessage(outcome.message, byId(outcome.focus));
+            return;
+        }
+        for (const [name, text] of Object.entries(outcome.results)) byId(name).value = text;
+    }
+
+    function clearEntries() {
+        for (const box of entries) box.value = "";
+        focusMan();
+    }
+
+    function newProcessing() {
+        for (const box of [...entries, ...results]) box.value = "";
+        focusMan();
+    }
+
+    // A page may not always close its own tab: it empties itself first, and
+    // where the browser refuses, says that the work is ended.
+    function exit() {
+        for (const box of [...entries, ...results]) box.value = "";
+        window.close();
+        setTimeout(() => {
+            byId("Form1").remove();
+            const ended = byId("ended");
+            ended.textContent = design.endedText;
+            ended.hidden = false;
+        }, 100);
+    }
+
+    byId("Command1").addEventListener("click", enter);
+    byId("Command2").addEventListener("click", clearEntries);
+    byId("Command16").addEventListener("click", newProcessing);
+    byId("Command17").addEventListener("click", exit);
+    for (const [name, text] of Object.entries(design.explanations)) {
+        byId(name).addEventListener("click", () => showMessage(text));
+    }
+    for (const item of menuItems) {
+        item.addEventListener("click", () => showMessage(design.menuTexts[item.id]));
+    }
+    // An option that receives the focus becomes the selected one.
+    for (const option of Object.values(options)) {
+        option.addEventListener("focus", () => {
+            option.checked = true;
+        });
+    }
+
+    // The control that holds the focus, by its name.
+    function controlOf(element) {
+        const control = element && element.closest ? element.closest(".control") : null;
+        return control ? control.id : null;
+    }
+
+    // Tab and Shift+Tab walk the keyboard order, wrapping; the option group
+    // is one stop, entered at its selected option.
+    function moveFocus(backward) {
+        const selected = options.Man.checked ? "Man" : "Women";
+        const stops = design.keyboardOrder.filter((name) => !(name in options) || name === selected);
+        const current = controlOf(document.activeElement);
+        const at = stops.indexOf(current in options ? selected : current);
+        const next =
+            at < 0 ? (backward ? stops.length - 1 : 0) : (at + (backward ? stops.length - 1 : 1)) % stops.length;
+        const name = stops[next];
+        (options[name] || byId(name)).focus();
+    }
+
+    document.addEventListener("keydown", (event) => {
+        if (dialog.open || byId("Form1") === null) return;
+        if (event.key === "Escape") {
+            event.preventDefault();
+            byId("Command2").click();
+        } else if (event.key === "Tab") {
+            event.preventDefault();
+            moveFocus(event.shiftKey);
+        } else if (event.key === "F10") {
+            event.preventDefault();
+            menuItems[0].focus();
+        } else if ((event.key === "ArrowLeft" || event.key === "ArrowRight") && menuItems.includes(event.target)) {
+            event.preventDefault();
+            const step = event.key === "ArrowLeft" ? menuItems.length - 1 : 1;
+            menuItems[(menuItems.indexOf(event.target) + step) % menuItems.length].focus();
+        }
+    });
+
+    // The window opens with the focus on Man, and so with Man selected.
+    focusMan();
+
+    return Object.freeze({ ready, score, decimalMark });
+})();

@@ -1,0 +1,50 @@
+"""Starts Debian's headless Chromium under chromedriver for the page's tests."""
+
+import os
+import shutil
+import tempfile
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+
+
+def find(program, setting):
+    """A program from its setting (an environment variable) or the PATH."""
+    path = os.environ.get(setting) or shutil.which(program)
+    if not path:
+        raise SystemExit(f"{program} not found: install it or set {setting}")
+    return path
+
+
+def start(language, log_network=False):
+    options = webdriver.ChromeOptions()
+    options.binary_location = find("chromium", "QUORVEL_CHROMIUM")
+    profile = tempfile.mkdtemp(prefix="quorvel-chromium-")
+    for argument in (
+        "--headless=new",
+        "--disable-gpu",
+        "--disable-quic",
+        "--no-first-run",
+        # Without these Chromium reaches for Google's hosts at every start.
+        "--disable-background-networking",
+        "--disable-component-update",
+        "--disable-sync",
+        "--window-size=900,700",
+        f"--lang={language}",
+        f"--user-data-dir={profile}",
+    ):
+        options.add_argument(argument)
+    if hasattr(os, "geteuid") and os.geteuid() == 0:
+        options.add_argument("--no-sandbox")  # Chromium refuses to start as root otherwise
+    options.add_experimental_option("prefs", {"intl.accept_languages": language})
+    if log_network:
+        options.set_capability("goog:loggingPrefs", {"performance": "ALL"})
+    driver = webdriver.Chrome(service=Service(find("chromedriver", "QUORVEL_CHROMEDRIVER")),
+                              options=options)
+    driver.quorvel_profile = profile
+    return driver
+
+
+def stop(driver):
+    driver.quit()
+    shutil.rmtree(driver.quorvel_profile, ignore_errors=True)

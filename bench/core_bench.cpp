@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "commands.h"
 #include "display_score.h"
 #include "entry_checks.h"
 #include "number_text.h"
@@ -39,6 +40,15 @@ void BM_EnterCoreWork(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_EnterCoreWork);
+
+// One "Ввод" as the window and the page ask for it: the outcome for the
+// entry texts and one sex, result texts included. The page's figure is
+// measured against this one.
+void BM_EnterOutcome(benchmark::State& state) {
+    const EntryTexts texts = sampleEntries();
+    for (auto _ : state) benchmark::DoNotOptimize(form::enterOutcome(texts, Sex::Female, ","));
+}
+BENCHMARK(BM_EnterOutcome);
 
 void BM_DisplayScore(benchmark::State& state) {
     double raw = 4.9655172413793105;

@@ -19,6 +19,7 @@ shown=$(core_ns BM_DisplayScore)
 printf 'converting the 17 numbers: %8.1f ns\n' "$convert"
 printf 'one "Ввод" of core work:   %8.1f ns   ratio %s (goal 2)\n' "$enter" "$(ratio "$enter" "$convert")"
 printf 'displayScore alone:        %8.1f ns\n' "$shown"
+outcome=$(core_ns BM_EnterOutcome)
 
 echo "== quorvel-score throughput"
 "$bin/make_table" 1000000 >"$work/1m.csv"
@@ -55,4 +56,10 @@ if [ -x "$bin/quorvel" ] && command -v Xvfb >/dev/null; then
     b_memory=$(cut -d' ' -f2 "$work/bare.runs" | median)
     echo "start to first shown window: bare Qt ${b_time} s, Quorvel ${q_time} s, ratio $(ratio "$q_time" "$b_time") (goal 1.15)"
     echo "peak memory: bare Qt ${b_memory} kB, Quorvel ${q_memory} kB, ratio $(ratio "$q_memory" "$b_memory") (goal 1.15)"
+fi
+
+page="$bin/../web/quorvel.html"
+if [ -f "$page" ] && command -v chromium >/dev/null; then
+    echo "== the web page in headless Chromium"
+    /usr/bin/python3 "$(dirname "$0")/page_bench.py" "$page" "$outcome"
 fi

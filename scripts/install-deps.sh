@@ -10,7 +10,7 @@ packages=(
   clang libclang-rt-14-dev locales
   qt6-base-dev qt6-qpa-plugins
   fonts-paratype fonts-liberation
-  xvfb xdotool xclip x11-utils x11-apps netpbm libx11-dev
+  xvfb xdotool xclip x11-utils x11-apps netpbm libx11-dev openbox
   dpkg-dev file desktop-file-utils appstream lintian
   # The web page: the core for wasm32-wasi, and Chromium to test it in.
   wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 lld-14

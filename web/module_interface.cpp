@@ -4,11 +4,13 @@
 // The page writes its request into the buffer that quorvel_buffer returns:
 // nineteen fields, each a 4-byte little-endian length followed by that many
 // bytes of UTF-8: the sex ("M" or "F"), the decimal mark, then the seventeen
-// entry texts in the window's order. quorvel_enter answers with fields
+// entry texts in the window's order. quorvel_enter takes the request's
+// length in bytes and answers with fields
 // separated by NUL bytes, as long as quorvel_answer_length says:
 //   "message", the message, the box that takes the focus; or
 //   "results", then seven pairs of a box name and its new text.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -44,16 +46,17 @@ void add(std::string_view field) {
 
 #define QUORVEL_EXPORT(name) extern "C" __attribute__((export_name(#name)))
 
-// A buffer of at least size bytes for the next request.
+// A buffer of at least size bytes for the next request; it stays valid
+// until the next call.
 QUORVEL_EXPORT(quorvel_buffer) char* quorvelBuffer(std::size_t size) {
     request.resize(size);
     return request.data();
 }
 
 // Answers the request in the buffer; an empty answer for a malformed one.
-QUORVEL_EXPORT(quorvel_enter) const char* quorvelEnter() {
+QUORVEL_EXPORT(quorvel_enter) const char* quorvelEnter(std::size_t length) {
     answer.clear();
-    std::string_view rest = request;
+    std::string_view rest(request.data(), std::min(length, request.size()));
     std::string_view fields[requestFields];
     for (std::string_view& field : fields) {
         if (!nextField(rest, field)) return answer.c_str();

@@ -26,32 +26,62 @@ const quorvel = (() => {
         }
     })();
 
+    // The module travels inside the page as base64. A plain loop decodes it
+    // several times faster than Uint8Array.from with a mapping function.
+    function moduleBytes() {
+        const text = atob(quorvelModule);
+        const bytes = new Uint8Array(text.length);
+        for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+        return bytes;
+    }
+
     let core = null;
-    const ready = WebAssembly.instantiate(Uint8Array.from(atob(quorvelModule), (c) => c.charCodeAt(0)), {})
+    const ready = WebAssembly.instantiate(moduleBytes(), {})
         .then(({ instance }) => {
             instance.exports._initialize();
             core = instance.exports;
+            performance.mark("quorvel-ready");  // for the benchmarks: the page takes input
         });
 
     const encoder = new TextEncoder();
     const decoder = new TextDecoder();
+    let heap = null; // a view of the module's memory, made again when it grows
+    function memory() {
+        if (!heap || heap.byteLength === 0) heap = new Uint8Array(core.memory.buffer);
+        return heap;
+    }
 
-    // One "Ввод" in the module: sex "M" or "F", the mark, the seventeen texts.
+    // One "Ввод" in the module: sex "M" or "F", the mark, the seventeen texts,
+    // each written straight into its memory after its length in bytes.
     function enterOutcome(sex, mark, texts) {
-        const fields = [sex, mark, ...texts].map((text) => encoder.encode(text));
-        const size = fields.reduce((total, field) => total + 4 + field.length, 0);
-        const at = core.quorvel_buffer(size);
-        const bytes = new Uint8Array(core.memory.buffer, at, size);
-        const view = new DataView(core.memory.buffer, at, size);
-        let offset = 0;
+        const fields = [sex, mark, ...texts];
+        let capacity = 0;
+        for (const field of fields) capacity += 4 + 3 * field.length; // UTF-8 of UTF-16
+        const start = core.quorvel_buffer(capacity);
+        const bytes = memory();
+        let at = start;
         for (const field of fields) {
-            view.setUint32(offset, field.length, true);
-            bytes.set(field, offset + 4);
-            offset += 4 + field.length;
+            // Entries are mostly ASCII, copied as they are; encodeInto costs
+            // more per call than the whole copy.
+            let written = 0;
+            let ascii = true;
+            for (let i = 0; i < field.length && ascii; ++i) {
+                const code = field.charCodeAt(i);
+                if (code < 0x80) bytes[at + 4 + written++] = code;
+                else ascii = false;
+            }
+            if (!ascii) {
+                written = encoder.encodeInto(field, bytes.subarray(at + 4, at + 4 + 3 * field.length)).written;
+            }
+            bytes[at] = written & 255;
+            bytes[at + 1] = (written >>> 8) & 255;
+            bytes[at + 2] = (written >>> 16) & 255;
+            bytes[at + 3] = (written >>> 24) & 255;
+            at += 4 + written;
         }
-        const answerAt = core.quorvel_enter();
+        const answerAt = core.quorvel_enter(at - start);
         const answer = decoder
-            .decode(new Uint8Array(core.memory.buffer, answerAt, core.quorvel_answer_length()))
+            .decode(memory().subarray(answerAt, answerAt + core.quorvel_answer_length()))
             .split("\0");
         if (answer[0] === "message") return { message: answer[1], focus: answer[2] };
         const shown = {};

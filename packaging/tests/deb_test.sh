@@ -23,7 +23,8 @@ echo "$findings"
 errors=$(grep '^E: ' <<<"$findings" |
     grep -v -e ' malformed-contact Maintainer' -e ' bogus-mail-host-in-debian-changelog ' || true)
 [ -z "$errors" ] || { echo "FAIL: lintian: $errors"; exit 1; }
-for file in ./usr/share/doc/quorvel/copyright ./usr/share/doc/quorvel/changelog.gz; do
+for file in ./usr/share/doc/quorvel/copyright ./usr/share/doc/quorvel/changelog.gz \
+    ./usr/share/quorvel/quorvel.html; do
     dpkg-deb -c "$deb" | awk '{print $6}' | grep -qx "$file" || { echo "FAIL: no $file"; exit 1; }
 done
 

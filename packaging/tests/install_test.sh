@@ -14,7 +14,9 @@ for file in \
     usr/share/applications/$id.desktop \
     usr/share/metainfo/$id.metainfo.xml \
     usr/share/icons/hicolor/32x32/apps/$id.png \
-    usr/share/icons/hicolor/scalable/apps/$id.svg; do
+    usr/share/icons/hicolor/scalable/apps/$id.svg \
+    usr/share/doc/quorvel/copyright usr/share/doc/quorvel/changelog.gz \
+    usr/share/quorvel/quorvel.html; do
     [ -e "$prefix/$file" ] || { echo "FAIL: $file was not installed"; exit 1; }
 done
 

@@ -23,6 +23,7 @@ def start(language, log_network=False):
     for argument in (
         "--headless=new",
         "--disable-gpu",
+        "--disable-dev-shm-usage",
         "--disable-quic",
         "--no-first-run",
         # Without these Chromium reaches for Google's hosts at every start.

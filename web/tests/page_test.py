@@ -170,6 +170,7 @@ class Layout(PageCase):
 
     def test_initial_contents_and_names(self):
         self.assertEqual(self.texts(ENTRIES + RESULTS), [""] * 25 + [" "] + [""] * 4)
+        self.assertEqual({self.element(name).tag_name for name in ENTRIES + RESULTS}, {"input"})
         for control in TABLE["controls"]:
             if control["kind"] in ("entry", "panel") or control["name"].startswith("Command") and control["caption"] == "?":
                 with self.subTest(control=control["name"]):

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Drives the real program in a real X server as a person would: types the
 # entries, presses "Ввод", reads the results back through the clipboard,
-# closes a message box, presses Esc and finally "Выход".
+# closes a message box, presses Esc and finally "Выход". With a second
+# argument, that window manager runs in the X server too.
 set -euo pipefail
 
 program=$1
+window_manager=${2:-}
 workdir=$(mktemp -d)
 cleanup() {
     [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null || true
+    [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null || true
     [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
     rm -rf "$workdir"
 }
@@ -19,6 +22,11 @@ xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$workdir/display" ] && break; sleep 0.1; done
 export DISPLAY=:$(cat "$workdir/display")
 xdpyinfo >/dev/null 2>&1 || { echo "FAIL: Xvfb did not start" >&2; cat "$workdir/xvfb.log" >&2; exit 1; }
+if [ -n "$window_manager" ]; then
+    "$window_manager" >"$workdir/wm.log" 2>&1 &
+    wm_pid=$!
+    sleep 1
+fi
 
 unset QT_QPA_PLATFORM
 "$program" >"$workdir/app.log" 2>&1 &

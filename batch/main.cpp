@@ -1,10 +1,14 @@
 // quorvel-score: scores every row of a table exactly as the window would.
 
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <iostream>
 #include <string>
 #include <string_view>
 
+#include "byte_stream.h"
 #include "score_table.h"
 
 namespace {
@@ -12,50 +16,78 @@ namespace {
 using namespace quorvel::batch;
 
 constexpr std::string_view helpText =
-    "Использование: quorvel-score [--raw] [ФАЙЛ]\n"
+    "Использование: quorvel-score [--raw] [--] [ФАЙЛ]\n"
     "\n"
     "Считает шкалы профиля и «психологический» пол для каждой строки таблицы\n"
     "с результатами 16PF, точно так же, как окно Quorvel. Читает ФАЙЛ или, если\n"
     "он не указан или равен «-», стандартный ввод; пишет в стандартный вывод.\n"
     "\n"
+    "Файл - таблица CSV или TSV в кодировке UTF-8 (с меткой порядка байтов или\n"
+    "без), Windows-1251 или UTF-16 с меткой; результат пишется в той же кодировке.\n"
+    "LibreOffice Calc: Файл > Сохранить как > Текст CSV. Excel: Файл > Сохранить\n"
+    "как > CSV UTF-8 (или CSV, или Текст в Юникоде). Файлы .xlsx, .ods и .xls\n"
+    "не читаются: сохраните таблицу как CSV.\n"
+    "\n"
     "Первая строка - заголовок. Обязательные столбцы (регистр не важен): sex (пол),\n"
     "age (возраст), A, B, C, E, F, G, H, I, L, M, N, O, Q1, Q2, Q3, Q4; остальные\n"
     "столбцы переписываются без изменений. Разделитель - табуляция, «;» или «,»,\n"
-    "какой чаще встречается в заголовке. Пол: M, male, м, муж или F, female, ж, жен.\n"
+    "какой чаще встречается в заголовке. Числа - с точкой или десятичной запятой\n"
+    "(при разделителе «,» - в кавычках). Пол: M, male, м, муж или F, female, ж, жен.\n"
     "\n"
-    "К заголовку добавляются столбцы FM1..FM6, FW1..FW6, Psex и error.\n"
+    "К заголовку добавляются столбцы FM1..FM6, FW1..FW6, Psex и error; если они\n"
+    "уже есть (таблица посчитана раньше), они заполняются заново на своих местах.\n"
+    "Лишние поля строки длиннее заголовка пишутся после столбцов результата.\n"
     "  --raw      добавить также FM1_raw..FW6_raw и Psex_index (17 значащих цифр)\n"
     "  --help     показать эту справку\n"
     "  --version  показать версию\n"
+    "  --         дальше только имя файла\n"
     "\n"
     "Код выхода: 0 - все строки посчитаны, 1 - часть строк отклонена,\n"
-    "2 - ошибка вызова, файла или формата таблицы.\n";
+    "2 - ошибка вызова, чтения, записи или формата таблицы.\n";
 
 int usageError(const std::string& message) {
     std::cerr << "quorvel-score: " << message << " (см. quorvel-score --help)\n";
     return exitFormatError;
 }
 
+// --help and --version: the text, or one line when it cannot be written.
+int answer(std::string_view text) {
+    FileSink out(STDOUT_FILENO);
+    if (out.write(text)) return exitScored;
+    std::cerr << "quorvel-score: стандартный вывод: " << out.error() << '\n';
+    return exitFormatError;
+}
+
+int scoreFile(int fd, const std::string& name, bool raw) {
+    if (const std::string reason = unreadableReason(fd); !reason.empty()) {
+        std::cerr << "quorvel-score: " << name << ": " << reason << '\n';
+        return exitFormatError;
+    }
+    FileSource in(fd);
+    FileSink out(STDOUT_FILENO);
+    return scoreTable(in, out, std::cerr, name, raw);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::ios::sync_with_stdio(false);
+    // A closed pipe is a failed write, reported like any other.
+    std::signal(SIGPIPE, SIG_IGN);
     bool raw = false;
     std::string file;
     bool haveFile = false;
+    bool options = true;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if (arg == "--help") {
-            std::cout << helpText;
-            return exitScored;
-        }
-        if (arg == "--version") {
-            std::cout << "quorvel-score " QUORVEL_VERSION "\n";
-            return exitScored;
-        }
-        if (arg == "--raw") {
+        if (options && arg == "--") {
+            options = false;
+        } else if (options && arg == "--help") {
+            return answer(helpText);
+        } else if (options && arg == "--version") {
+            return answer("quorvel-score " QUORVEL_VERSION "\n");
+        } else if (options && arg == "--raw") {
             raw = true;
-        } else if (arg.size() > 1 && arg.starts_with('-')) {
+        } else if (options && arg.size() > 1 && arg.starts_with('-')) {
             return usageError("неизвестный параметр " + std::string(arg));
         } else if (haveFile) {
             return usageError("можно указать только один файл");
@@ -65,11 +97,13 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (!haveFile || file == "-") return scoreTable(std::cin, std::cout, std::cerr, "-", raw);
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    if (!haveFile || file == "-") return scoreFile(STDIN_FILENO, "-", raw);
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         std::cerr << "quorvel-score: " << file << ": не удаётся открыть файл\n";
         return exitFormatError;
     }
-    return scoreTable(in, std::cout, std::cerr, file, raw);
+    const int status = scoreFile(fd, file, raw);
+    close(fd);
+    return status;
 }

@@ -65,7 +65,10 @@ std::variant<ColumnMap, std::string> mapColumns(const std::vector<std::string>& 
 
     ColumnMap map;
     map.sex = found[entryBoxCount][0];
-    for (std::size_t slot = 0; slot < entryBoxCount; ++slot) map.entries[slot] = found[slot][0];
+    for (std::size_t slot = 0; slot < entryBoxCount; ++slot) {
+        map.entries[slot] = found[slot][0];
+        map.entryHeaders[slot] = trimBlanks(header[found[slot][0]]);
+    }
     return map;
 }
 
@@ -95,8 +98,7 @@ std::vector<std::string> resultHeader(bool raw) {
 }
 
 bool scoreRow(const std::vector<std::string>& row, std::size_t headerWidth,
-              const ColumnMap& columns, std::string_view decimalMark, bool raw,
-              std::vector<std::string>& added) {
+              const ColumnMap& columns, bool raw, std::vector<std::string>& added) {
     added.assign(errorColumn + 1 + (raw ? rawColumns : 0), std::string());
     if (row.size() != headerWidth) {
         added[errorColumn] = fieldCountMessage(row.size(), headerWidth);
@@ -104,10 +106,15 @@ bool scoreRow(const std::vector<std::string>& row, std::size_t headerWidth,
     }
 
     EntryTexts texts;
-    for (std::size_t box = 0; box < entryBoxCount; ++box) texts[box] = row[columns.entries[box]];
-    const EntryCheckResult checked = checkEntries(texts, decimalMark);
+    for (std::size_t box = 0; box < entryBoxCount; ++box) {
+        texts[box] = plainBlanks(row[columns.entries[box]]);
+    }
+    const EntryCheckResult checked = checkEntries(texts, ",");
     if (const auto* error = std::get_if<EntryError>(&checked)) {
-        added[errorColumn] = error->message;
+        const std::size_t box = static_cast<std::size_t>(error->focus);
+        added[errorColumn] = error->message == notANumberMessage(error->focus)
+                                 ? notANumberMessage(columns.entryHeaders[box])
+                                 : error->message;
         return false;
     }
     const std::optional<Sex> sex = parseSex(row[columns.sex]);

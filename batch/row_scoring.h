@@ -11,10 +11,12 @@
 
 namespace quorvel::batch {
 
-// Where the sex and the seventeen entries stand in a table's rows.
+// Where the sex and the seventeen entries stand in a table's rows, and the
+// table's own names for the entries' columns.
 struct ColumnMap {
     std::size_t sex = 0;
     std::array<std::size_t, entryBoxCount> entries{};
+    std::array<std::string, entryBoxCount> entryHeaders{};
 };
 
 // Finds the required columns by name (case and surrounding spaces ignored;
@@ -25,14 +27,15 @@ std::variant<ColumnMap, std::string> mapColumns(const std::vector<std::string>& 
 // M, male, м, муж / F, female, ж, жен, case and surrounding spaces ignored.
 std::optional<Sex> parseSex(const std::string& text);
 
-// The columns that scoring adds after the input's own.
+// The result columns: FM1..FM6, FW1..FW6, Psex, error and, with raw, the
+// twelve raw values and the index.
 std::vector<std::string> resultHeader(bool raw);
 
-// Scores one row. Returns the added fields (see resultHeader) and whether the
-// row was scored; a refused row carries the window's message in "error".
-// decimalMark is the mark that the table's numbers may use besides '.'.
+// Scores one row. Returns the result fields (see resultHeader) and whether
+// the row was scored; a refused row carries the window's message in "error",
+// naming a field by the table's own column name. Numbers may use '.' or a
+// decimal comma (in a ','-delimited table only a quoted field holds one).
 bool scoreRow(const std::vector<std::string>& row, std::size_t headerWidth,
-              const ColumnMap& columns, std::string_view decimalMark, bool raw,
-              std::vector<std::string>& added);
+              const ColumnMap& columns, bool raw, std::vector<std::string>& added);
 
 }  // namespace quorvel::batch

@@ -5,39 +5,40 @@
 namespace quorvel::batch {
 namespace {
 
-constexpr int endOfInput = std::char_traits<char>::eof();
+constexpr int endOfInput = TextInput::end;
+
+bool isLineEnd(int c) {
+    return c == '\n' || c == '\r';
+}
 
 }  // namespace
 
-TableReader::TableReader(std::istream& in) : in_(*in.rdbuf()) {
-    const std::string bom = "\xEF\xBB\xBF";
-    for (const char expected : bom) {
-        const int c = in_.sgetc();
-        if (c != static_cast<unsigned char>(expected)) break;
-        pending_ += static_cast<char>(in_.sbumpc());
-    }
-    if (pending_ == bom) pending_.clear();  // otherwise the bytes are data
-}
+TableReader::TableReader(TextInput& in) : in_(in) {}
 
 int TableReader::get() {
     if (pendingPos_ < pending_.size()) return static_cast<unsigned char>(pending_[pendingPos_++]);
-    return in_.sbumpc();
+    return in_.get();
 }
 
 int TableReader::peek() {
     if (pendingPos_ < pending_.size()) return static_cast<unsigned char>(pending_[pendingPos_]);
-    return in_.sgetc();
+    return in_.peek();
+}
+
+void TableReader::endLine(int c) {
+    if (c == '\r' && peek() == '\n') get();
+    ++currentLine_;
 }
 
 std::string TableReader::peekFirstLine() {
     std::string line;
-    for (int c = get(); c != endOfInput; c = get()) {
+    for (int c = get(); c != endOfInput && line.size() <= recordLimit; c = get()) {
         line += static_cast<char>(c);
-        if (c == '\n') break;
+        if (isLineEnd(c)) break;
     }
     pending_ = line + pending_.substr(pendingPos_);
     pendingPos_ = 0;
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    while (!line.empty() && isLineEnd(line.back())) line.pop_back();
     return line;
 }
 
@@ -45,14 +46,18 @@ TableReader::Status TableReader::next(char delimiter, std::vector<std::string>& 
     fields.clear();
     int c = get();
     // Empty lines hold no row.
-    while (c == '\n' || (c == '\r' && peek() == '\n')) {
-        if (c == '\r') get();
-        ++currentLine_;
+    while (isLineEnd(c)) {
+        endLine(c);
         c = get();
     }
     if (c == endOfInput) return Status::End;
     recordLine_ = currentLine_;
 
+    std::size_t recordSize = 0;
+    const auto tooLong = [&] {
+        problem_ = "строка длиннее 16 МиБ; столько не бывает в таблице с результатами 16PF";
+        return Status::Malformed;
+    };
     std::string field;
     while (true) {
         if (c == '"') {
@@ -66,24 +71,21 @@ TableReader::Status TableReader::next(char delimiter, std::vector<std::string>& 
                 if (c == '"') {
                     if (peek() != '"') break;
                     get();
-                } else if (c == '\n') {
+                } else if (c == '\n' || (c == '\r' && peek() != '\n')) {
                     ++currentLine_;
                 }
+                if (++recordSize > recordLimit) return tooLong();
                 field += static_cast<char>(c);
             }
             c = get();
-            if (c == '\r' && peek() == '\n') c = get();
-            if (c != delimiter && c != '\n' && c != endOfInput) {
+            if (c != delimiter && !isLineEnd(c) && c != endOfInput) {
                 problem_ = "после закрывающей кавычки стоит не разделитель";
                 recordLine_ = currentLine_;
                 return Status::Malformed;
             }
         } else {
-            while (c != delimiter && c != '\n' && c != endOfInput) {
-                if (c == '\r' && peek() == '\n') {
-                    c = get();
-                    break;
-                }
+            while (c != delimiter && !isLineEnd(c) && c != endOfInput) {
+                if (++recordSize > recordLimit) return tooLong();
                 field += static_cast<char>(c);
                 c = get();
             }
@@ -93,7 +95,8 @@ TableReader::Status TableReader::next(char delimiter, std::vector<std::string>& 
         if (c != delimiter) break;
         c = get();
     }
-    if (c == '\n') ++currentLine_;
+    reachedEnd_ = c == endOfInput;
+    if (isLineEnd(c)) endLine(c);
     return Status::Record;
 }
 
@@ -114,14 +117,14 @@ char chooseDelimiter(const std::string& headerLine) {
     return candidates[best];
 }
 
-void writeRecord(std::ostream& out, const std::vector<std::string>& fields, char delimiter) {
+void writeRecord(TextOutput& out, const std::vector<std::string>& fields, char delimiter) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i > 0) out.put(delimiter);
         const std::string& field = fields[i];
         const bool needsQuotes =
             field.find_first_of(std::string{delimiter, '"', '\r', '\n'}) != std::string::npos;
         if (!needsQuotes) {
-            out << field;
+            out.append(field);
             continue;
         }
         out.put('"');

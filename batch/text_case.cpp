@@ -1,10 +1,48 @@
 #include "text_case.h"
 
 namespace quorvel::batch {
+namespace {
+
+constexpr std::string_view noBreakSpace = "\xC2\xA0";
+constexpr std::string_view narrowNoBreakSpace = "\xE2\x80\xAF";
+
+// The length of the blank that text starts (or, from the back, ends) with.
+std::size_t blankAtFront(std::string_view text) {
+    if (text.starts_with(' ') || text.starts_with('\t')) return 1;
+    if (text.starts_with(noBreakSpace)) return noBreakSpace.size();
+    if (text.starts_with(narrowNoBreakSpace)) return narrowNoBreakSpace.size();
+    return 0;
+}
+std::size_t blankAtBack(std::string_view text) {
+    if (text.ends_with(' ') || text.ends_with('\t')) return 1;
+    if (text.ends_with(noBreakSpace)) return noBreakSpace.size();
+    if (text.ends_with(narrowNoBreakSpace)) return narrowNoBreakSpace.size();
+    return 0;
+}
+
+}  // namespace
+
+std::string_view trimBlanks(std::string_view text) {
+    while (const std::size_t n = blankAtFront(text)) text.remove_prefix(n);
+    while (const std::size_t n = blankAtBack(text)) text.remove_suffix(n);
+    return text;
+}
+
+std::string plainBlanks(std::string_view text) {
+    std::string front, back;
+    while (const std::size_t n = blankAtFront(text)) {
+        front += text[0] == '\t' ? '\t' : ' ';
+        text.remove_prefix(n);
+    }
+    while (const std::size_t n = blankAtBack(text)) {
+        back.insert(back.begin(), text.back() == '\t' ? '\t' : ' ');
+        text.remove_suffix(n);
+    }
+    return front + std::string(text) + back;
+}
 
 std::string foldForMatching(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    text = trimBlanks(text);
 
     std::string folded;
     folded.reserve(text.size());

@@ -5,9 +5,17 @@
 
 namespace quorvel::batch {
 
+// Drops the blanks around a cell: spaces, tabs and the no-break spaces
+// (U+00A0, U+202F) that spreadsheets insert.
+std::string_view trimBlanks(std::string_view text);
+
+// The same text with the spreadsheet's no-break spaces at either end made
+// plain spaces, which the entry checks read as blanks around a number.
+std::string plainBlanks(std::string_view text);
+
 // Lower-cases ASCII and Russian Cyrillic capitals in UTF-8 text and drops
-// surrounding spaces and tabs, so "  Возраст" and "возраст" compare equal.
-// Other bytes pass through unchanged.
+// surrounding blanks, so "  Возраст" and "возраст" compare equal. Other
+// bytes pass through unchanged.
 std::string foldForMatching(std::string_view text);
 
 }  // namespace quorvel::batch

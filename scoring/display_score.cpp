@@ -62,6 +62,9 @@ bool tenthsNearby(double magnitude, Tenths& tenths) {
 }  // namespace
 
 std::string displayScore(double raw) {
+    // No entry can make a scale infinite or NaN; should one ever be, it
+    // shows nothing rather than a made-up number.
+    if (!std::isfinite(raw)) return {};
     const double magnitude = std::fabs(raw);
     const bool negative = std::signbit(raw);
     Tenths tenths;

@@ -8,7 +8,8 @@ namespace quorvel {
 // nearest 15-significant-digit decimal, rounded to one decimal place with
 // halves away from zero, and the largest whole number not above that is
 // written as plain digits: 4.95 shows 5, 4.94 shows 4, and the double just
-// below 1.95 still shows 2. Scores are not clamped. raw must be finite.
+// below 1.95 still shows 2. Scores are not clamped. An infinity or a NaN
+// shows as an empty text.
 std::string displayScore(double raw);
 
 }  // namespace quorvel

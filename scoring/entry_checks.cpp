@@ -31,10 +31,11 @@ const std::string& textOf(const EntryTexts& texts, EntryBox box) {
 }  // namespace
 
 std::string notANumberMessage(EntryBox box) {
-    // The age box is named by its caption, a factor by its letter, as the
-    // window labels them.
-    const std::string_view name = box == EntryBox::Age ? "Возраст" : entryBoxName(box);
-    return "Значение в поле \"" + std::string(name) +
+    return notANumberMessage(box == EntryBox::Age ? "Возраст" : entryBoxName(box));
+}
+
+std::string notANumberMessage(std::string_view fieldName) {
+    return "Значение в поле \"" + std::string(fieldName) +
            "\" не является числом, проверьте и исправьте";
 }
 

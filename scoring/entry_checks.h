@@ -26,8 +26,11 @@ inline constexpr std::string_view ageRangeMessage =
 inline constexpr std::string_view factorRangeMessage =
     "Ошибочное значение факторов, диапазон допустимых значений: 1-10, проверьте и исправьте";
 
-// The message for a box whose text does not read as a number.
+// The message for a box whose text does not read as a number: the age box
+// is named by its caption, a factor by its letter.
 std::string notANumberMessage(EntryBox box);
+// The same message for a field of another name (a table's column, say).
+std::string notANumberMessage(std::string_view fieldName);
 
 using EntryCheckResult = std::variant<FactorScores, EntryError>;
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz_check.h"
@@ -13,18 +14,16 @@
 namespace {
 
 // Splits text into records the slow way, for counting: quotes open only at
-// the start of a field, "" inside quotes is one quote, empty lines hold no
-// record. Returns the field count of each record; false on broken quoting.
+// the start of a field, "" inside quotes is one quote, CR LF, LF and a lone
+// CR end a line outside quotes, empty lines hold no record. Returns the
+// field count of each record; false on broken quoting.
 bool countRecords(const std::string& text, char delimiter, std::vector<std::size_t>& widths) {
     std::size_t i = 0;
     const std::size_t n = text.size();
+    const auto lineEnd = [&](std::size_t at) { return text[at] == '\n' || text[at] == '\r'; };
     while (i < n) {
-        if (text[i] == '\n') {
+        if (lineEnd(i)) {
             ++i;
-            continue;
-        }
-        if (text[i] == '\r' && i + 1 < n && text[i + 1] == '\n') {
-            i += 2;
             continue;
         }
         std::size_t fields = 1;
@@ -45,14 +44,13 @@ bool countRecords(const std::string& text, char delimiter, std::vector<std::size
                     }
                     ++i;
                 }
-                if (i + 1 < n && text[i] == '\r' && text[i + 1] == '\n') ++i;
-                if (i < n && text[i] != delimiter && text[i] != '\n') return false;
+                if (i < n && text[i] != delimiter && !lineEnd(i)) return false;
                 fieldStart = false;
                 continue;
             }
             fieldStart = false;
             ++i;
-            if (c == '\n') break;
+            if (c == '\n' || c == '\r') break;
             if (c == delimiter) {
                 ++fields;
                 fieldStart = true;
@@ -64,7 +62,7 @@ bool countRecords(const std::string& text, char delimiter, std::vector<std::size
 }
 
 char headerDelimiter(const std::string& table) {
-    const std::string line = table.substr(0, table.find('\n'));
+    const std::string line = table.substr(0, table.find_first_of("\r\n"));
     std::array<std::size_t, 3> counts{};
     const char candidates[] = {'\t', ';', ','};
     bool quoted = false;
@@ -84,9 +82,9 @@ char headerDelimiter(const std::string& table) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string table(reinterpret_cast<const char*>(data), size);
     const bool raw = size % 2 == 1;
-    std::istringstream in(table);
-    std::ostringstream out, err;
-    const int status = quorvel::batch::scoreTable(in, out, err, "fuzz", raw);
+    std::string out;
+    std::ostringstream err;
+    const int status = quorvel::batch::scoreTable(table, out, err, "fuzz", raw);
     FUZZ_CHECK(status == 0 || status == 1 || status == 2);
     if (status == 2) {
         const std::string message = err.str();
@@ -95,15 +93,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     FUZZ_CHECK(err.str().empty());
+    // UTF-16 is counted in its characters, not here in bytes.
+    if (table.starts_with("\xFF\xFE") || table.starts_with("\xFE\xFF")) return 0;
 
-    if (table.rfind("\xEF\xBB\xBF", 0) == 0) table.erase(0, 3);
+    // UTF-8 and Windows-1251 agree on the bytes that shape a table; a
+    // byte-order mark stays in front of the output.
+    const bool marked = table.starts_with("\xEF\xBB\xBF");
+    if (marked) {
+        table.erase(0, 3);
+        FUZZ_CHECK(out.starts_with("\xEF\xBB\xBF"));
+        out.erase(0, 3);
+    }
     const char delimiter = headerDelimiter(table);
     std::vector<std::size_t> inputWidths, outputWidths;
     FUZZ_CHECK(countRecords(table, delimiter, inputWidths));
-    FUZZ_CHECK(countRecords(out.str(), delimiter, outputWidths));
+    FUZZ_CHECK(countRecords(out, delimiter, outputWidths));
     FUZZ_CHECK(!inputWidths.empty());
     FUZZ_CHECK(inputWidths.size() == outputWidths.size());
-    const std::size_t added = raw ? 27 : 14;
-    for (const std::size_t width : outputWidths) FUZZ_CHECK(width == inputWidths[0] + added);
+    // Every row at the output header's width, and what a long row holds
+    // beyond its header follows.
+    const std::size_t header = inputWidths[0];
+    const std::size_t outputHeader = outputWidths[0];
+    FUZZ_CHECK(outputHeader >= header && outputHeader <= header + (raw ? 27 : 14) + 13);
+    for (std::size_t i = 1; i < inputWidths.size(); ++i) {
+        const std::size_t surplus = inputWidths[i] > header ? inputWidths[i] - header : 0;
+        FUZZ_CHECK(outputWidths[i] == outputHeader + surplus);
+    }
     return 0;
 }

@@ -19,10 +19,10 @@ struct ScoredTable {
 };
 
 ScoredTable score(const std::string& table, bool raw = false) {
-    std::istringstream in(table);
-    std::ostringstream out, err;
-    const int status = scoreTable(in, out, err, "people.csv", raw);
-    return {status, out.str(), err.str()};
+    std::string out;
+    std::ostringstream err;
+    const int status = scoreTable(table, out, err, "people.csv", raw);
+    return {status, out, err.str()};
 }
 
 const std::string factorNames = "A;B;C;E;F;G;H;I;L;M;N;O;Q1;Q2;Q3;Q4";
@@ -62,19 +62,21 @@ TEST(ScoreTable, CommasQuotingBomAndCrlf) {
         "note,SEX,Age," +
         factors + "\r\n" + "\"Иванов, И.\",f,30," + repeat("5", ',') + "\r\n" +
         "\"decimal comma\",f,30,\"5,5\"," + repeat("5", ',').substr(2) + "\r\n");
-    EXPECT_EQ(run.status, exitSomeRefused);
+    EXPECT_EQ(run.status, exitScored) << run.err;
     std::istringstream lines(run.out);
     std::string header, first, second;
     std::getline(lines, header);
     std::getline(lines, first);
     std::getline(lines, second);
-    EXPECT_EQ(header.substr(0, 14), "note,SEX,Age,A");
+    // The output keeps the input's byte-order mark, as Excel wants it.
+    EXPECT_EQ(header.substr(0, 17),
+              "\xEF\xBB\xBF"
+              "note,SEX,Age,A");
     EXPECT_EQ(first,
               "\"Иванов, И.\",f,30," + repeat("5", ',') + ",,,,,,,4,5,5,4,5,5,Мужской профиль,");
-    // With ',' between fields only '.' marks decimals: "5,5" is no number.
+    // A quoted field may hold a decimal comma, as LibreOffice Calc writes it.
     EXPECT_EQ(second, "decimal comma,f,30,\"5,5\"," + repeat("5", ',').substr(2) +
-                          ",,,,,,,,,,,,,,\"Значение в поле \"\"A\"\" не является числом, "
-                          "проверьте и исправьте\"");
+                          ",,,,,,,4,5,5,4,5,5,Мужской профиль,");
 }
 
 TEST(ScoreTable, RefusedRowsCarryTheWindowsMessages) {

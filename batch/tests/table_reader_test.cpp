@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 namespace quorvel::batch {
 namespace {
 
@@ -21,7 +19,8 @@ struct ReadCase {
 class TableReaderTest : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(TableReaderTest, SplitsRecordsAndFields) {
-    std::istringstream in(GetParam().input);
+    StringSource source(GetParam().input);
+    TextInput in(source);
     TableReader reader(in);
     Rows rows;
     std::vector<std::string> fields;
@@ -42,7 +41,6 @@ INSTANTIATE_TEST_SUITE_P(
                  "a,b\n",
                  ',',
                  {{"a", "b"}}},
-        ReadCase{"PartialMarkIsData", "\xEF\xBBx,b\n", ',', {{"\xEF\xBBx", "b"}}},
         ReadCase{"QuotedDelimiterAndQuote",
                  "\"x,y\",\"say \"\"hi\"\"\"\n",
                  ',',
@@ -50,7 +48,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"QuotedLineEnds", "\"one\ntwo\",\"3\r\n4\"\r\n", ',', {{"one\ntwo", "3\r\n4"}}},
         ReadCase{"EmptyFields", ",,\n\"\",x,\n", ',', {{"", "", ""}, {"", "x", ""}}},
         ReadCase{"EmptyLinesSkipped", "a\n\n\r\nb\n\n", ',', {{"a"}, {"b"}}},
-        ReadCase{"LoneCarriageReturnIsData", "a\rb,c\n", ',', {{"a\rb", "c"}}},
+        ReadCase{"LoneCarriageReturnEndsALine", "a\rb,c\n", ',', {{"a"}, {"b", "c"}}},
+        ReadCase{
+            "CarriageReturnsOnly", "a,b\r1,2\r\r3,4", ',', {{"a", "b"}, {"1", "2"}, {"3", "4"}}},
+        ReadCase{"CarriageReturnBeforeTheEnd", "a,b\n1,5\r", ',', {{"a", "b"}, {"1", "5"}}},
+        ReadCase{"QuotedLoneCarriageReturn", "\"x\ry\",z\n", ',', {{"x\ry", "z"}}},
         ReadCase{"BareQuoteInsideField", "5\"5,x\n", ',', {{"5\"5", "x"}}},
         ReadCase{"NulBytes", std::string("a\0b,c\n", 6), ',', {{std::string("a\0b", 3), "c"}}}),
     [](const auto& info) { return info.param.name; });
@@ -61,7 +63,8 @@ TEST(TableReader, ReportsMalformedQuotingWithItsLine) {
         std::size_t line;
     };
     for (const Case& c : {Case{"a,b\n1,\"2\n3\n", 2}, Case{"a,b\n1,2\n\"x\"y,3\n", 3}}) {
-        std::istringstream in(c.input);
+        StringSource source(c.input);
+        TextInput in(source);
         TableReader reader(in);
         std::vector<std::string> fields;
         TableReader::Status status;
@@ -74,18 +77,20 @@ TEST(TableReader, ReportsMalformedQuotingWithItsLine) {
 }
 
 TEST(TableReader, CountsLinesAcrossQuotedLineEnds) {
-    std::istringstream in("h\n\"a\nb\"\n\nc\n");
+    StringSource source("h\n\"a\nb\"\n\nc\rd\n");
+    TextInput in(source);
     TableReader reader(in);
     std::vector<std::string> fields;
     std::vector<std::size_t> lines;
     while (reader.next(',', fields) == TableReader::Status::Record) lines.push_back(reader.line());
-    EXPECT_EQ(lines, (std::vector<std::size_t>{1, 2, 5}));
+    EXPECT_EQ(lines, (std::vector<std::size_t>{1, 2, 5, 6}));
 }
 
 TEST(TableReader, FirstLineIsHandedBackToTheReader) {
-    std::istringstream in(
+    StringSource source(
         "\xEF\xBB\xBF"
         "a;b,c\r\n1;2\n");
+    TextInput in(source);
     TableReader reader(in);
     EXPECT_EQ(reader.peekFirstLine(), "a;b,c");
     std::vector<std::string> fields;
@@ -105,9 +110,23 @@ TEST(TableReader, ChoosesTheMostFrequentDelimiter) {
 }
 
 TEST(TableReader, WritesQuotesOnlyWhereNeeded) {
-    std::ostringstream out;
+    StringSink sink;
+    TextOutput out(sink, Encoding::Utf8);
     writeRecord(out, {"plain", "a;b", "say \"x\"", "two\nlines", "a,b"}, ';');
-    EXPECT_EQ(out.str(), "plain;\"a;b\";\"say \"\"x\"\"\";\"two\nlines\";a,b\n");
+    ASSERT_TRUE(out.flush());
+    EXPECT_EQ(sink.bytes(), "plain;\"a;b\";\"say \"\"x\"\"\";\"two\nlines\";a,b\n");
+}
+
+TEST(TableReader, RefusesARecordBeyondTheLimit) {
+    const std::string huge = "a,b\n1," + std::string(TableReader::recordLimit, '7') + "\n2,3\n";
+    StringSource source(huge);
+    TextInput in(source);
+    TableReader reader(in);
+    std::vector<std::string> fields;
+    ASSERT_EQ(reader.next(',', fields), TableReader::Status::Record);
+    EXPECT_EQ(reader.next(',', fields), TableReader::Status::Malformed);
+    EXPECT_EQ(reader.line(), 2u);
+    EXPECT_NE(reader.problem().find("16 МиБ"), std::string::npos);
 }
 
 }  // namespace

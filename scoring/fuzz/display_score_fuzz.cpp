@@ -79,8 +79,11 @@ std::string reference(double raw) {
 }
 
 void check(double raw) {
-    if (!std::isfinite(raw)) return;
     const std::string shown = quorvel::displayScore(raw);
+    if (!std::isfinite(raw)) {
+        FUZZ_CHECK(shown.empty());
+        return;
+    }
     FUZZ_CHECK(!shown.empty());
     const std::size_t digitsFrom = shown[0] == '-' ? 1 : 0;
     FUZZ_CHECK(shown.find_first_not_of("0123456789", digitsFrom) == std::string::npos);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace quorvel {
@@ -45,6 +46,13 @@ TEST(DisplayScore, LargestDoubleIsWrittenInFull) {
     EXPECT_EQ(shown.size(), 309u);
     EXPECT_EQ(shown.substr(0, 15), "179769313486232");
     EXPECT_EQ(shown.find_first_not_of('0', 15), std::string::npos);
+}
+
+TEST(DisplayScore, InfinitiesAndNanShowNothing) {
+    EXPECT_EQ(displayScore(std::numeric_limits<double>::infinity()), "");
+    EXPECT_EQ(displayScore(-std::numeric_limits<double>::infinity()), "");
+    EXPECT_EQ(displayScore(std::numeric_limits<double>::quiet_NaN()), "");
+    EXPECT_EQ(displayScore(-std::numeric_limits<double>::quiet_NaN()), "");
 }
 
 }  // namespace

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace quorvel::batch {
+
+// The encodings a spreadsheet writes its CSV and text exports in.
+enum class Encoding {
+    Utf8,         // LibreOffice Calc's default
+    Utf8WithBom,  // Excel's "CSV UTF-8"
+    Windows1251,  // Excel's plain "CSV" on a Russian Windows
+    Utf16LE,      // Excel's "Unicode text", with its byte-order mark
+    Utf16BE,
+};
+
+// What the first bytes of an input say about it.
+struct Sniffed {
+    Encoding encoding = Encoding::Utf8;
+    std::size_t byteOrderMark = 0;  // bytes to skip
+    std::string refusal;            // set for a spreadsheet file that is not text
+};
+
+// Looks at the start of the input (as much as is at hand): a byte-order
+// mark, a ZIP (.xlsx, .ods) or an old binary .xls, and otherwise whether
+// the bytes are valid UTF-8; if they are not, the text is Windows-1251.
+Sniffed sniff(std::string_view head);
+
+// The byte-order mark that an output in this encoding starts with.
+std::string_view byteOrderMark(Encoding encoding);
+
+// Converts text between UTF-8 and another encoding with iconv, a block at a
+// time: an incomplete sequence at a block's end waits for the next block.
+// A sequence that does not convert becomes U+FFFD towards UTF-8 and '?'
+// the other way, so one bad byte spoils one cell, not the table.
+class Transcoder {
+   public:
+    // No conversion at all for Utf8 and Utf8WithBom.
+    static Transcoder fromUtf8(Encoding to);
+    static Transcoder toUtf8(Encoding from);
+    ~Transcoder();
+    Transcoder(Transcoder&& other) noexcept;
+    Transcoder& operator=(Transcoder&&) = delete;
+
+    // Appends the conversion of in (after any bytes held back) to out. With
+    // last set, held-back bytes count as a bad sequence.
+    void convert(std::string_view in, std::string& out, bool last);
+
+   private:
+    Transcoder(const char* to, const char* from, std::string_view replacement, std::size_t badUnit);
+
+    void* handle_ = nullptr;  // iconv_t; null: bytes pass unchanged
+    std::string held_;
+    std::string_view replacement_;
+    std::size_t badUnit_ = 1;  // bytes skipped past a bad sequence; 0: a UTF-8 character
+};
+
+}  // namespace quorvel::batch

@@ -1,0 +1,65 @@
+#include "text_stream.h"
+
+namespace quorvel::batch {
+namespace {
+
+constexpr std::size_t readSize = 1 << 16;
+// Enough of the start to tell UTF-8 from Windows-1251: the header and the
+// first rows, where the sex column's letters stand.
+constexpr std::size_t sniffSize = 1 << 20;
+
+}  // namespace
+
+TextInput::TextInput(ByteSource& source)
+    : source_(source), sniffed_(readHead()), decoder_(Transcoder::toUtf8(sniffed_.encoding)) {}
+
+Sniffed TextInput::readHead() {
+    while (pendingBytes_.size() < sniffSize && readBlock(pendingBytes_)) {
+    }
+    Sniffed sniffed = sniff(pendingBytes_);
+    pendingBytes_.erase(0, sniffed.byteOrderMark);
+    return sniffed;
+}
+
+bool TextInput::readBlock(std::string& bytes) {
+    if (sourceEnded_) return false;
+    const std::size_t before = bytes.size();
+    bytes.resize(before + readSize);
+    const std::ptrdiff_t got = source_.read(bytes.data() + before, readSize);
+    bytes.resize(before + static_cast<std::size_t>(got > 0 ? got : 0));
+    if (got <= 0) {
+        sourceEnded_ = true;
+        if (got < 0) failure_ = source_.error();
+    }
+    return got > 0;
+}
+
+bool TextInput::refill() {
+    text_.clear();
+    at_ = 0;
+    while (text_.empty()) {
+        if (pendingBytes_.empty() && !readBlock(pendingBytes_)) {
+            decoder_.convert({}, text_, true);
+            return !text_.empty();
+        }
+        decoder_.convert(pendingBytes_, text_, false);
+        pendingBytes_.clear();
+    }
+    return true;
+}
+
+TextOutput::TextOutput(ByteSink& sink, Encoding encoding)
+    : sink_(sink), encoder_(Transcoder::fromUtf8(encoding)) {
+    encoded_ = byteOrderMark(encoding);
+}
+
+bool TextOutput::flush() {
+    if (failed_) return false;
+    encoder_.convert(text_, encoded_, false);
+    text_.clear();
+    if (!encoded_.empty() && !sink_.write(encoded_)) failed_ = true;
+    encoded_.clear();
+    return !failed_;
+}
+
+}  // namespace quorvel::batch

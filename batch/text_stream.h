@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "byte_stream.h"
+#include "text_encoding.h"
+
+namespace quorvel::batch {
+
+// The input as UTF-8 text, whatever its encoding, read a block at a time.
+class TextInput {
+   public:
+    static constexpr int end = -1;
+
+    explicit TextInput(ByteSource& source);
+
+    // What the first bytes say: the encoding, or why the input is refused.
+    const Sniffed& sniffed() const { return sniffed_; }
+
+    int get() {
+        if (at_ == text_.size() && !refill()) return end;
+        return static_cast<unsigned char>(text_[at_++]);
+    }
+    int peek() {
+        if (at_ == text_.size() && !refill()) return end;
+        return static_cast<unsigned char>(text_[at_]);
+    }
+
+    // Set once a read has failed; the text ends there.
+    const std::string& failure() const { return failure_; }
+
+   private:
+    bool refill();
+    bool readBlock(std::string& bytes);
+    Sniffed readHead();
+
+    // In this order: the head is read before the decoder is chosen.
+    ByteSource& source_;
+    bool sourceEnded_ = false;
+    std::string failure_;
+    std::string pendingBytes_;  // read, not yet decoded
+    Sniffed sniffed_;
+    Transcoder decoder_;
+    std::string text_;
+    std::size_t at_ = 0;
+};
+
+// The output, written as UTF-8 and sent on in the input's encoding in large
+// blocks. Once a write has failed nothing more is sent.
+class TextOutput {
+   public:
+    TextOutput(ByteSink& sink, Encoding encoding);
+
+    void append(std::string_view text) {
+        text_.append(text);
+        if (text_.size() >= blockSize) flush();
+    }
+    void put(char c) {
+        text_ += c;
+        if (text_.size() >= blockSize) flush();
+    }
+    // Sends everything written so far; false once a write has failed.
+    bool flush();
+    bool failed() const { return failed_; }
+    const std::string& failure() const { return sink_.error(); }
+
+   private:
+    static constexpr std::size_t blockSize = 1 << 16;
+
+    ByteSink& sink_;
+    Transcoder encoder_;
+    std::string text_;
+    std::string encoded_;
+    bool failed_ = false;
+};
+
+}  // namespace quorvel::batch

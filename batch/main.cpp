@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <csignal>
 #include <iostream>
 #include <string>
@@ -16,7 +17,7 @@ namespace {
 using namespace quorvel::batch;
 
 constexpr std::string_view helpText =
-    "Использование: quorvel-score [--raw] [--] [ФАЙЛ]\n"
+    "Использование: quorvel-score [--raw] [--jobs N] [--] [ФАЙЛ]\n"
     "\n"
     "Считает шкалы профиля и «психологический» пол для каждой строки таблицы\n"
     "с результатами 16PF, точно так же, как окно Quorvel. Читает ФАЙЛ или, если\n"
@@ -38,6 +39,8 @@ constexpr std::string_view helpText =
     "уже есть (таблица посчитана раньше), они заполняются заново на своих местах.\n"
     "Лишние поля строки длиннее заголовка пишутся после столбцов результата.\n"
     "  --raw      добавить также FM1_raw..FW6_raw и Psex_index (17 значащих цифр)\n"
+    "  --jobs N   считать в N потоков (по умолчанию - по числу доступных процессоров);\n"
+    "             результат от N не зависит\n"
     "  --help     показать эту справку\n"
     "  --version  показать версию\n"
     "  --         дальше только имя файла\n"
@@ -58,14 +61,14 @@ int answer(std::string_view text) {
     return exitFormatError;
 }
 
-int scoreFile(int fd, const std::string& name, bool raw) {
+int scoreFile(int fd, const std::string& name, const ScoreOptions& options) {
     if (const std::string reason = unreadableReason(fd); !reason.empty()) {
         std::cerr << "quorvel-score: " << name << ": " << reason << '\n';
         return exitFormatError;
     }
     FileSource in(fd);
     FileSink out(STDOUT_FILENO);
-    return scoreTable(in, out, std::cerr, name, raw);
+    return scoreTable(in, out, std::cerr, name, options);
 }
 
 }  // namespace
@@ -73,7 +76,7 @@ int scoreFile(int fd, const std::string& name, bool raw) {
 int main(int argc, char** argv) {
     // A closed pipe is a failed write, reported like any other.
     std::signal(SIGPIPE, SIG_IGN);
-    bool raw = false;
+    ScoreOptions settings{.jobs = availableProcessors()};
     std::string file;
     bool haveFile = false;
     bool options = true;
@@ -86,7 +89,22 @@ int main(int argc, char** argv) {
         } else if (options && arg == "--version") {
             return answer("quorvel-score " QUORVEL_VERSION "\n");
         } else if (options && arg == "--raw") {
-            raw = true;
+            settings.raw = true;
+        } else if (options && (arg == "--jobs" || arg.starts_with("--jobs="))) {
+            std::string_view count = arg.substr(std::min(arg.size(), std::size_t(7)));
+            if (arg == "--jobs") {
+                if (i + 1 == argc) return usageError("после --jobs нужно число потоков");
+                count = argv[++i];
+            }
+            unsigned jobs = 0;
+            const auto [end, error] =
+                std::from_chars(count.data(), count.data() + count.size(), jobs);
+            if (error != std::errc{} || end != count.data() + count.size() || jobs == 0 ||
+                jobs > 1024) {
+                return usageError("--jobs ждёт число потоков от 1 до 1024, а не " +
+                                  std::string(count));
+            }
+            settings.jobs = jobs;
         } else if (options && arg.size() > 1 && arg.starts_with('-')) {
             return usageError("неизвестный параметр " + std::string(arg));
         } else if (haveFile) {
@@ -97,13 +115,13 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (!haveFile || file == "-") return scoreFile(STDIN_FILENO, "-", raw);
+    if (!haveFile || file == "-") return scoreFile(STDIN_FILENO, "-", settings);
     const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         std::cerr << "quorvel-score: " << file << ": не удаётся открыть файл\n";
         return exitFormatError;
     }
-    const int status = scoreFile(fd, file, raw);
+    const int status = scoreFile(fd, file, settings);
     close(fd);
     return status;
 }

@@ -72,7 +72,7 @@ std::variant<ColumnMap, std::string> mapColumns(const std::vector<std::string>& 
     return map;
 }
 
-std::optional<Sex> parseSex(const std::string& text) {
+std::optional<Sex> parseSex(std::string_view text) {
     const std::string folded = foldForMatching(text);
     for (const char* male : {"m", "male", "м", "муж"}) {
         if (folded == male) return Sex::Male;
@@ -97,7 +97,7 @@ std::vector<std::string> resultHeader(bool raw) {
     return header;
 }
 
-bool scoreRow(const std::vector<std::string>& row, std::size_t headerWidth,
+bool scoreRow(const std::vector<std::string_view>& row, std::size_t headerWidth,
               const ColumnMap& columns, bool raw, std::vector<std::string>& added) {
     added.assign(errorColumn + 1 + (raw ? rawColumns : 0), std::string());
     if (row.size() != headerWidth) {
@@ -119,7 +119,7 @@ bool scoreRow(const std::vector<std::string>& row, std::size_t headerWidth,
     }
     const std::optional<Sex> sex = parseSex(row[columns.sex]);
     if (!sex) {
-        added[errorColumn] = "Неизвестное значение пола \"" + row[columns.sex] +
+        added[errorColumn] = "Неизвестное значение пола \"" + std::string(row[columns.sex]) +
                              "\": ожидается M, male, м, муж или F, female, ж, жен";
         return false;
     }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -25,7 +26,7 @@ struct ColumnMap {
 std::variant<ColumnMap, std::string> mapColumns(const std::vector<std::string>& header);
 
 // M, male, м, муж / F, female, ж, жен, case and surrounding spaces ignored.
-std::optional<Sex> parseSex(const std::string& text);
+std::optional<Sex> parseSex(std::string_view text);
 
 // The result columns: FM1..FM6, FW1..FW6, Psex, error and, with raw, the
 // twelve raw values and the index.
@@ -35,7 +36,7 @@ std::vector<std::string> resultHeader(bool raw);
 // the row was scored; a refused row carries the window's message in "error",
 // naming a field by the table's own column name. Numbers may use '.' or a
 // decimal comma (in a ','-delimited table only a quoted field holds one).
-bool scoreRow(const std::vector<std::string>& row, std::size_t headerWidth,
+bool scoreRow(const std::vector<std::string_view>& row, std::size_t headerWidth,
               const ColumnMap& columns, bool raw, std::vector<std::string>& added);
 
 }  // namespace quorvel::batch

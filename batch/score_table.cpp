@@ -1,5 +1,14 @@
 #include "score_table.h"
 
+#include <sched.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "row_scoring.h"
@@ -45,76 +54,321 @@ ResultLayout layOut(const std::vector<std::string>& header, bool raw) {
     return layout;
 }
 
+// A block of whole records and where it stands in the input.
+struct Block {
+    std::string text;
+    std::size_t firstLine = 1;
+    bool cutOff = false;  // the input's read failed: its last record may be cut off
+};
+
+// What scoring a block gave: its output text, and where it had to stop.
+struct ScoredBlock {
+    std::string output;
+    bool allScored = true;
+    std::size_t lastLine = 0;            // of its last record, 0 for none
+    std::optional<std::size_t> cut;      // the line of a record cut off by a failed read
+    std::optional<std::string> problem;  // a malformed record, at lastLine
+};
+
+// Scores blocks; shared by every job, it holds nothing that changes.
+class BlockScorer {
+   public:
+    BlockScorer(char delimiter, const ColumnMap& columns, std::size_t headerWidth,
+                const ResultLayout& layout)
+        : delimiter_(delimiter), columns_(columns), headerWidth_(headerWidth), layout_(layout) {
+        // Whether every result goes after the table's own columns, in order.
+        for (std::size_t i = 0; i < layout.places.size(); ++i) {
+            for (const std::size_t place : layout.places[i]) {
+                if (place < headerWidth) appendOnly_ = false;
+                appended_.push_back(i);
+            }
+        }
+        for (std::size_t k = 1; k < appended_.size(); ++k) {
+            if (layout.places[appended_[k]][0] < layout.places[appended_[k - 1]][0])
+                appendOnly_ = false;
+        }
+    }
+
+    ScoredBlock score(const Block& block) const {
+        ScoredBlock scored;
+        scored.output.reserve(block.text.size() * 2);
+        TableReader reader(block.text, block.firstLine);
+        std::vector<std::string_view> row, out;
+        std::vector<std::string> added;
+        while (true) {
+            const TableReader::Status status = reader.next(delimiter_, row);
+            if (status == TableReader::Status::End) break;
+            scored.lastLine = reader.line();
+            if (status == TableReader::Status::Malformed) {
+                scored.problem = reader.problem();
+                break;
+            }
+            if (block.cutOff && reader.reachedEnd()) {
+                scored.cut = reader.line();
+                break;
+            }
+            scored.allScored =
+                scoreRow(row, headerWidth_, columns_, layout_.raw, added) && scored.allScored;
+            if (appendOnly_ && row.size() == headerWidth_ && !reader.recordQuoted()) {
+                // The row as it stands, then the results: no field needs quotes.
+                scored.output.append(reader.recordText());
+                out.clear();
+                for (const std::size_t i : appended_)
+                    out.push_back(i < added.size() ? std::string_view(added[i]) : "");
+                scored.output += delimiter_;
+                writeRecord(scored.output, out, delimiter_);
+                continue;
+            }
+            // The results stay under their names: a short row is filled out
+            // to the header's width, and what a long row holds beyond it
+            // follows the result columns.
+            out.assign(row.begin(),
+                       row.begin() + std::ptrdiff_t(std::min(row.size(), headerWidth_)));
+            out.resize(layout_.header.size());
+            for (std::size_t i = 0; i < layout_.places.size(); ++i) {
+                const std::string_view value = i < added.size() ? std::string_view(added[i]) : "";
+                for (const std::size_t place : layout_.places[i]) out[place] = value;
+            }
+            if (row.size() > headerWidth_)
+                out.insert(out.end(), row.begin() + std::ptrdiff_t(headerWidth_), row.end());
+            writeRecord(scored.output, out, delimiter_);
+        }
+        return scored;
+    }
+
+   private:
+    char delimiter_;
+    bool appendOnly_ = true;
+    std::vector<std::size_t> appended_;  // result indexes in the order of their columns
+    const ColumnMap& columns_;
+    std::size_t headerWidth_;
+    const ResultLayout& layout_;
+};
+
+// Jobs that score blocks while the caller reads the next ones and writes
+// the finished ones in order.
+class BlockPool {
+   public:
+    BlockPool(const BlockScorer& scorer, unsigned jobs) : scorer_(scorer) {
+        for (unsigned i = 0; i < jobs; ++i) threads_.emplace_back([this] { work(); });
+    }
+    ~BlockPool() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+            queue_.clear();  // after a failure, nothing more is wanted
+        }
+        workReady_.notify_all();
+        for (std::thread& thread : threads_) thread.join();
+    }
+
+    void submit(std::size_t index, Block block) {
+        {
+            const std::lock_guard lock(mutex_);
+            queue_.emplace_back(index, std::move(block));
+        }
+        workReady_.notify_one();
+    }
+
+    ScoredBlock take(std::size_t index) {
+        std::unique_lock lock(mutex_);
+        doneReady_.wait(lock, [&] { return done_.contains(index); });
+        ScoredBlock scored = std::move(done_.at(index));
+        done_.erase(index);
+        return scored;
+    }
+
+   private:
+    void work() {
+        while (true) {
+            std::pair<std::size_t, Block> next;
+            {
+                std::unique_lock lock(mutex_);
+                workReady_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+                if (queue_.empty()) return;
+                next = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            ScoredBlock scored = scorer_.score(next.second);
+            {
+                const std::lock_guard lock(mutex_);
+                done_.emplace(next.first, std::move(scored));
+            }
+            doneReady_.notify_all();
+        }
+    }
+
+    const BlockScorer& scorer_;
+    std::mutex mutex_;
+    std::condition_variable workReady_, doneReady_;
+    std::deque<std::pair<std::size_t, Block>> queue_;
+    std::map<std::size_t, ScoredBlock> done_;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+// Cuts the input's text into blocks of whole records.
+class BlockCutter {
+   public:
+    BlockCutter(TextInput& input, std::string text, std::size_t blockSize)
+        : input_(input), text_(std::move(text)), blockSize_(blockSize) {}
+
+    void start(char delimiter, std::size_t skip, std::size_t line) {
+        splitter_.emplace(delimiter);
+        text_.erase(0, skip);
+        line_ = line;
+    }
+
+    // The next block, or nothing at the end of the input.
+    std::optional<Block> next() {
+        while (true) {
+            const bool last = ended_;
+            if (ended_ && text_.empty()) return std::nullopt;
+            if (last || text_.size() >= blockSize_) {
+                const std::size_t end = splitter_->scan(text_, last);
+                // A record longer than the limit goes to the reader, which refuses it.
+                if (end > 0 || text_.size() > recordLimit + blockSize_) {
+                    const std::size_t take = end > 0 ? end : text_.size();
+                    Block block{text_.substr(0, take), line_, last && !input_.failure().empty()};
+                    line_ += splitter_->linesToRecordEnd();
+                    splitter_->cut();
+                    text_.erase(0, take);
+                    if (end == 0) ended_ = true, text_.clear();
+                    return block;
+                }
+            }
+            if (!input_.nextBlock(text_)) ended_ = true;
+        }
+    }
+
+   private:
+    TextInput& input_;
+    std::string text_;
+    std::size_t blockSize_;
+    std::optional<RecordSplitter> splitter_;
+    std::size_t line_ = 1;
+    bool ended_ = false;
+};
+
+// Reads text until its first line is whole (or the input ends).
+std::string readFirstLine(TextInput& input) {
+    std::string text;
+    while (text.find_first_of("\r\n") == std::string::npos && text.size() <= recordLimit &&
+           input.nextBlock(text)) {
+    }
+    return text;
+}
+
 }  // namespace
 
+unsigned availableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+}
+
 int scoreTable(ByteSource& source, ByteSink& sink, std::ostream& err, const std::string& name,
-               bool raw) {
+               const ScoreOptions& options) {
     TextInput input(source);
     if (!input.sniffed().refusal.empty()) return fail(err, name, input.sniffed().refusal);
     TextOutput output(sink, input.sniffed().encoding);
-    TableReader reader(input);
     const auto at = [&](std::size_t line) { return name + ":" + std::to_string(line); };
-    // What went wrong with the input, once every row before it is out.
-    const auto inputProblem = [&](TableReader::Status status) {
+    const auto readFailure = [&](std::size_t line) {
         if (!output.flush()) return fail(err, name, output.failure());
-        if (status == TableReader::Status::Malformed)
-            return fail(err, at(reader.line()), reader.problem());
-        return fail(err, at(reader.line()), input.failure() + "; строки до этой записаны");
+        return fail(err, at(line), input.failure() + "; строки до этой записаны");
     };
 
-    const char delimiter = chooseDelimiter(reader.peekFirstLine());
+    // The header, from the first block.
+    std::string text = readFirstLine(input);
+    const char delimiter = chooseDelimiter(firstLine(text));
     std::vector<std::string> header;
-    TableReader::Status status = reader.next(delimiter, header);
-    if (status == TableReader::Status::End && input.failure().empty()) {
-        return fail(err, name, "файл пуст, нет строки заголовка");
+    std::size_t headerLine = 1, afterHeader = 0, lineAfterHeader = 1;
+    {
+        // The header record may run past the first line inside quotes.
+        RecordSplitter splitter(delimiter);
+        bool ended = false;
+        while (splitter.scan(text, ended) == 0 && !ended && text.size() <= recordLimit) {
+            ended = !input.nextBlock(text);
+        }
+        TableReader reader(std::string_view(text).substr(0, splitter.scan(text, ended)), 1);
+        std::vector<std::string_view> fields;
+        const TableReader::Status status = reader.next(delimiter, fields);
+        if (status == TableReader::Status::End) {
+            if (!input.failure().empty()) return readFailure(1);
+            return fail(err, name, "файл пуст, нет строки заголовка");
+        }
+        if (status == TableReader::Status::Malformed)
+            return fail(err, at(reader.line()), reader.problem());
+        if (reader.reachedEnd() && !input.failure().empty()) return readFailure(1);
+        header.assign(fields.begin(), fields.end());
+        headerLine = reader.line();
+        afterHeader = reader.position();
+        lineAfterHeader = reader.currentLine();
     }
-    if (status != TableReader::Status::Record) return inputProblem(status);
     const auto mapped = mapColumns(header);
-    if (const auto* error = std::get_if<std::string>(&mapped)) {
-        return fail(err, at(reader.line()), *error);
-    }
+    if (const auto* error = std::get_if<std::string>(&mapped))
+        return fail(err, at(headerLine), *error);
     const ColumnMap& columns = std::get<ColumnMap>(mapped);
-    const std::size_t headerWidth = header.size();
-    const ResultLayout layout = layOut(header, raw);
-    writeRecord(output, layout.header, delimiter);
+    const ResultLayout layout = layOut(header, options.raw);
+    {
+        std::string headerText;
+        writeRecord(headerText,
+                    std::vector<std::string_view>(layout.header.begin(), layout.header.end()),
+                    delimiter);
+        output.append(headerText);
+    }
+
+    const BlockScorer scorer(delimiter, columns, header.size(), layout);
+    BlockCutter cutter(input, std::move(text), std::max<std::size_t>(options.blockSize, 1));
+    cutter.start(delimiter, afterHeader, lineAfterHeader);
+    std::optional<BlockPool> pool;
+    if (options.jobs > 1) pool.emplace(scorer, options.jobs);
+    // A block for each job and two more, so no job waits on the reading or the writing.
+    const std::size_t inFlight = options.jobs > 1 ? std::size_t(options.jobs) + 2 : 1;
 
     bool allScored = true;
-    std::vector<std::string> row, added;
-    while (!output.failed() &&
-           (status = reader.next(delimiter, row)) == TableReader::Status::Record) {
-        if (reader.reachedEnd() && !input.failure().empty()) break;  // cut off by the failed read
-        allScored = scoreRow(row, headerWidth, columns, layout.raw, added) && allScored;
-        // The results stay under their names: a short row is filled out to
-        // the header's width, and what a long row holds beyond it follows
-        // the result columns.
-        std::vector<std::string> surplus;
-        if (row.size() > headerWidth) {
-            surplus.assign(std::make_move_iterator(row.begin() + std::ptrdiff_t(headerWidth)),
-                           std::make_move_iterator(row.end()));
-        }
-        row.resize(headerWidth);
-        row.resize(layout.header.size());
-        for (std::size_t i = 0; i < layout.places.size(); ++i) {
-            for (const std::size_t place : layout.places[i]) {
-                row[place] = i < added.size() ? added[i] : std::string();
+    std::size_t lastLine = 1;
+    std::size_t submitted = 0, written = 0;
+    bool inputEnded = false;
+    while (true) {
+        while (pool && !inputEnded && submitted - written < inFlight) {
+            std::optional<Block> block = cutter.next();
+            if (!block) {
+                inputEnded = true;
+                break;
             }
+            pool->submit(submitted++, std::move(*block));
         }
-        row.insert(row.end(), std::make_move_iterator(surplus.begin()),
-                   std::make_move_iterator(surplus.end()));
-        writeRecord(output, row, delimiter);
+        ScoredBlock scored;
+        if (pool) {
+            if (written == submitted) break;
+            scored = pool->take(written++);
+        } else {
+            std::optional<Block> block = cutter.next();
+            if (!block) break;
+            scored = scorer.score(*block);
+        }
+        output.append(scored.output);
+        allScored = allScored && scored.allScored;
+        if (scored.lastLine > 0) lastLine = scored.lastLine;
+        if (output.failed()) return fail(err, name, output.failure());
+        if (scored.problem) {
+            if (!output.flush()) return fail(err, name, output.failure());
+            return fail(err, at(scored.lastLine), *scored.problem);
+        }
+        if (scored.cut) return readFailure(*scored.cut);
     }
-    if (output.failed() || !output.flush()) return fail(err, name, output.failure());
-    if (status == TableReader::Status::Malformed || !input.failure().empty()) {
-        return inputProblem(status);
-    }
+    if (!output.flush()) return fail(err, name, output.failure());
+    if (!input.failure().empty()) return readFailure(lastLine);
     return allScored ? exitScored : exitSomeRefused;
 }
 
 int scoreTable(std::string_view input, std::string& output, std::ostream& err,
-               const std::string& name, bool raw) {
+               const std::string& name, const ScoreOptions& options) {
     StringSource source(input);
     StringSink sink;
-    const int status = scoreTable(source, sink, err, name, raw);
+    const int status = scoreTable(source, sink, err, name, options);
     output += sink.bytes();
     return status;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -12,17 +13,29 @@ inline constexpr int exitScored = 0;       // every row was scored
 inline constexpr int exitSomeRefused = 1;  // some rows were refused; all were written
 inline constexpr int exitFormatError = 2;  // usage, unreadable input, failed write, bad table
 
+struct ScoreOptions {
+    bool raw = false;   // add the raw values and the index
+    unsigned jobs = 1;  // threads that score blocks of rows at once
+    // About how much text one block of whole rows holds.
+    std::size_t blockSize = std::size_t(256) << 10;
+};
+
+// The processors this process may run on.
+unsigned availableProcessors();
+
 // Reads a table from source and writes it to sink with the scores of every
 // row, in the input's encoding. Result columns already in the table (from
 // an earlier run) are filled in place; the others are added after the
 // table's own. A problem with the table as a whole, or with reading or
 // writing, goes to err as one line that names the table (name) and the line,
-// after every row scored until then has been written. Returns the exit status.
+// after every row scored until then has been written. Blocks of rows are
+// scored on options.jobs threads and written in input order: the output is
+// the same for any number of jobs. Returns the exit status.
 int scoreTable(ByteSource& source, ByteSink& sink, std::ostream& err, const std::string& name,
-               bool raw);
+               const ScoreOptions& options);
 
 // The same for a table held in memory; the output is appended to output.
 int scoreTable(std::string_view input, std::string& output, std::ostream& err,
-               const std::string& name, bool raw);
+               const std::string& name, const ScoreOptions& options);
 
 }  // namespace quorvel::batch

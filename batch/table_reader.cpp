@@ -5,102 +5,176 @@
 namespace quorvel::batch {
 namespace {
 
-constexpr int endOfInput = TextInput::end;
-
-bool isLineEnd(int c) {
+bool isLineEnd(char c) {
     return c == '\n' || c == '\r';
 }
 
 }  // namespace
 
-TableReader::TableReader(TextInput& in) : in_(in) {}
-
-int TableReader::get() {
-    if (pendingPos_ < pending_.size()) return static_cast<unsigned char>(pending_[pendingPos_++]);
-    return in_.get();
+TableReader::TableReader(std::string_view text, std::size_t firstLine)
+    : text_(text), currentLine_(firstLine), recordLine_(firstLine) {
+    endsField_['\n'] = endsField_['\r'] = true;
 }
 
-int TableReader::peek() {
-    if (pendingPos_ < pending_.size()) return static_cast<unsigned char>(pending_[pendingPos_]);
-    return in_.peek();
-}
-
-void TableReader::endLine(int c) {
-    if (c == '\r' && peek() == '\n') get();
+void TableReader::skipLineEnd() {
+    if (text_[at_] == '\r' && at_ + 1 < text_.size() && text_[at_ + 1] == '\n') ++at_;
+    ++at_;
     ++currentLine_;
 }
 
-std::string TableReader::peekFirstLine() {
-    std::string line;
-    for (int c = get(); c != endOfInput && line.size() <= recordLimit; c = get()) {
-        line += static_cast<char>(c);
-        if (isLineEnd(c)) break;
-    }
-    pending_ = line + pending_.substr(pendingPos_);
-    pendingPos_ = 0;
-    while (!line.empty() && isLineEnd(line.back())) line.pop_back();
-    return line;
-}
-
-TableReader::Status TableReader::next(char delimiter, std::vector<std::string>& fields) {
+TableReader::Status TableReader::next(char delimiter, std::vector<std::string_view>& fields) {
     fields.clear();
-    int c = get();
+    endsField_.fill(false);
+    endsField_['\n'] = endsField_['\r'] = endsField_[static_cast<unsigned char>(delimiter)] = true;
     // Empty lines hold no row.
-    while (isLineEnd(c)) {
-        endLine(c);
-        c = get();
-    }
-    if (c == endOfInput) return Status::End;
+    while (!atEnd() && isLineEnd(text_[at_])) skipLineEnd();
+    if (atEnd()) return Status::End;
     recordLine_ = currentLine_;
-
-    std::size_t recordSize = 0;
-    const auto tooLong = [&] {
+    const std::size_t recordStart = at_;
+    recordStart_ = at_;
+    recordQuoted_ = false;
+    const auto tooLong = [this] {
         problem_ = "строка длиннее 16 МиБ; столько не бывает в таблице с результатами 16PF";
         return Status::Malformed;
     };
-    std::string field;
+    unquoted_.clear();
+    // Views into unquoted_ stay valid while it never grows past this.
+    unquoted_.reserve(std::min(text_.size() - at_, recordLimit + 1));
+
     while (true) {
-        if (c == '"') {
+        if (!atEnd() && text_[at_] == '"') {
             // A quoted field runs to the next lone quote.
+            recordQuoted_ = true;
+            ++at_;
+            const std::size_t start = at_;
+            bool doubled = false;
             while (true) {
-                c = get();
-                if (c == endOfInput) {
+                const std::size_t quote = text_.find('"', at_);
+                if (quote == std::string_view::npos) {
+                    if (text_.size() - recordStart > recordLimit) return tooLong();
                     problem_ = "кавычка не закрыта до конца файла";
                     return Status::Malformed;
                 }
-                if (c == '"') {
-                    if (peek() != '"') break;
-                    get();
-                } else if (c == '\n' || (c == '\r' && peek() != '\n')) {
-                    ++currentLine_;
+                for (std::size_t i = at_; i < quote; ++i) {
+                    const char c = text_[i];
+                    if (c == '\n' || (c == '\r' && text_[i + 1] != '\n')) ++currentLine_;
                 }
-                if (++recordSize > recordLimit) return tooLong();
-                field += static_cast<char>(c);
+                at_ = quote + 1;
+                if (at_ < text_.size() && text_[at_] == '"') {
+                    doubled = true;
+                    ++at_;
+                    continue;
+                }
+                break;
             }
-            c = get();
-            if (c != delimiter && !isLineEnd(c) && c != endOfInput) {
+            if (at_ - recordStart > recordLimit) return tooLong();
+            std::string_view field = text_.substr(start, at_ - 1 - start);
+            if (doubled) {
+                const std::size_t from = unquoted_.size();
+                for (std::size_t i = 0; i < field.size(); ++i) {
+                    unquoted_ += field[i];
+                    if (field[i] == '"') ++i;  // the second of a doubled quote
+                }
+                field = std::string_view(unquoted_).substr(from);
+            }
+            fields.push_back(field);
+            if (!atEnd() && text_[at_] != delimiter && !isLineEnd(text_[at_])) {
                 problem_ = "после закрывающей кавычки стоит не разделитель";
                 recordLine_ = currentLine_;
                 return Status::Malformed;
             }
         } else {
-            while (c != delimiter && !isLineEnd(c) && c != endOfInput) {
-                if (++recordSize > recordLimit) return tooLong();
-                field += static_cast<char>(c);
-                c = get();
-            }
+            const std::size_t start = at_;
+            const char* const data = text_.data();
+            const std::size_t size = text_.size();
+            std::size_t i = at_;
+            while (i < size && !endsField_[static_cast<unsigned char>(data[i])]) ++i;
+            at_ = i;
+            fields.push_back(text_.substr(start, at_ - start));
         }
-        fields.push_back(std::move(field));
-        field.clear();
-        if (c != delimiter) break;
-        c = get();
+        if (at_ - recordStart > recordLimit) return tooLong();
+        if (atEnd() || text_[at_] != delimiter) {
+            recordEnd_ = at_;
+            reachedEnd_ = atEnd();
+            if (!atEnd()) skipLineEnd();
+            return Status::Record;
+        }
+        ++at_;  // the delimiter
     }
-    reachedEnd_ = c == endOfInput;
-    if (isLineEnd(c)) endLine(c);
-    return Status::Record;
 }
 
-char chooseDelimiter(const std::string& headerLine) {
+// A quote opens a field only right after a delimiter or a line end, or at
+// the start of the text where the splitter knows a field starts.
+bool RecordSplitter::quoteOpensField(std::string_view text, std::size_t at) const {
+    if (at == scanned_) return state_ == State::FieldStart;
+    const char before = text[at - 1];
+    return before == delimiter_ || isLineEnd(before);
+}
+
+std::size_t RecordSplitter::scan(std::string_view text, bool last) {
+    const char* const data = text.data();
+    const std::size_t size = text.size();
+    std::size_t i = scanned_;
+    while (i < size) {
+        if (state_ == State::Quoted) {
+            const std::size_t quote = text.find('"', i);
+            const std::size_t to = quote == std::string_view::npos ? size : quote;
+            for (; i < to; ++i) {
+                if (data[i] == '\n' ||
+                    (data[i] == '\r' && (i + 1 == size || data[i + 1] != '\n'))) {
+                    if (data[i] == '\r' && i + 1 == size && !last) break;
+                    ++lines_;
+                }
+            }
+            if (i < to) break;  // a CR at the end: wait for what follows
+            if (quote == std::string_view::npos) break;
+            state_ = State::QuoteSeen;
+            ++i;
+            continue;
+        }
+        if (state_ == State::QuoteSeen) {
+            if (data[i] == '"') {
+                state_ = State::Quoted;
+                ++i;
+                continue;
+            }
+            state_ = State::Unquoted;  // the reader judges what follows
+        }
+        // Outside quotes: on to the next line end or quote.
+        const std::size_t from = i;
+        while (i < size && data[i] != '\n' && data[i] != '\r' && data[i] != '"') ++i;
+        if (i > from) state_ = data[i - 1] == delimiter_ ? State::FieldStart : State::Unquoted;
+        if (i == size) break;
+        const char c = data[i];
+        if (c == '"') {
+            state_ = quoteOpensField(text, i) ? State::Quoted : State::Unquoted;
+            ++i;
+            continue;
+        }
+        if (c == '\r' && i + 1 == size && !last) break;  // CR LF, or a lone CR?
+        if (c == '\r' && i + 1 < size && data[i + 1] == '\n') ++i;
+        ++i;
+        ++lines_;
+        state_ = State::FieldStart;
+        recordEnd_ = i;
+        linesAtEnd_ = lines_;
+    }
+    scanned_ = i;
+    if (last && scanned_ == size) {
+        recordEnd_ = size;
+        linesAtEnd_ = lines_;
+    }
+    return recordEnd_;
+}
+
+void RecordSplitter::cut() {
+    scanned_ -= recordEnd_;
+    recordEnd_ = 0;
+    lines_ -= linesAtEnd_;
+    linesAtEnd_ = 0;
+}
+
+char chooseDelimiter(std::string_view headerLine) {
     constexpr std::array candidates = {'\t', ';', ','};
     std::array<std::size_t, candidates.size()> counts{};
     bool quoted = false;
@@ -117,24 +191,31 @@ char chooseDelimiter(const std::string& headerLine) {
     return candidates[best];
 }
 
-void writeRecord(TextOutput& out, const std::vector<std::string>& fields, char delimiter) {
+std::string_view firstLine(std::string_view text) {
+    return text.substr(0, text.find_first_of("\r\n"));
+}
+
+void writeRecord(std::string& out, const std::vector<std::string_view>& fields, char delimiter) {
+    std::array<bool, 256> special{};
+    special['"'] = special['\r'] = special['\n'] = special[static_cast<unsigned char>(delimiter)] =
+        true;
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (i > 0) out.put(delimiter);
-        const std::string& field = fields[i];
-        const bool needsQuotes =
-            field.find_first_of(std::string{delimiter, '"', '\r', '\n'}) != std::string::npos;
+        if (i > 0) out += delimiter;
+        const std::string_view field = fields[i];
+        bool needsQuotes = false;
+        for (const char c : field) needsQuotes |= special[static_cast<unsigned char>(c)];
         if (!needsQuotes) {
             out.append(field);
             continue;
         }
-        out.put('"');
+        out += '"';
         for (const char c : field) {
-            if (c == '"') out.put('"');
-            out.put(c);
+            if (c == '"') out += '"';
+            out += c;
         }
-        out.put('"');
+        out += '"';
     }
-    out.put('\n');
+    out += '\n';
 }
 
 }  // namespace quorvel::batch

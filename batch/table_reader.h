@@ -1,60 +1,108 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
-#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
-
-#include "text_stream.h"
 
 namespace quorvel::batch {
 
-// Reads a delimited table one record at a time, so memory does not grow with
-// the number of rows. Fields may be quoted as in RFC 4180 (a quoted field may
-// hold the delimiter, line ends and doubled quotes); outside quotes CR LF, LF
-// and a lone CR each end a line; empty lines are skipped. A record may not
-// exceed recordLimit bytes.
+// The most a record may hold; a longer one is refused.
+inline constexpr std::size_t recordLimit = std::size_t(16) << 20;
+
+// Reads the records of a stretch of table text (whole records, as the
+// splitter below cuts them) without copying fields: a field is a view into
+// the text, or, for a quoted field with doubled quotes, into the reader's
+// own buffer, valid until the next record. Fields may be quoted as in RFC
+// 4180 (a quoted field may hold the delimiter, line ends and doubled quotes);
+// outside quotes CR LF, LF and a lone CR each end a line; empty lines are
+// skipped.
 class TableReader {
    public:
     enum class Status { Record, End, Malformed };
-    static constexpr std::size_t recordLimit = std::size_t(16) << 20;
 
-    explicit TableReader(TextInput& in);
-
-    // The first line, read ahead and handed back to the reader, so the
-    // delimiter can be chosen before any record is parsed. Empty at the end.
-    std::string peekFirstLine();
+    // firstLine: the line number of the text's first line, from 1.
+    TableReader(std::string_view text, std::size_t firstLine);
 
     // Reads the next record into fields. On Malformed, problem() says what.
-    Status next(char delimiter, std::vector<std::string>& fields);
+    Status next(char delimiter, std::vector<std::string_view>& fields);
 
-    // The line on which the last record (or the problem) began, from 1.
+    // The line on which the last record (or the problem) began.
     std::size_t line() const { return recordLine_; }
-    // Whether the last record ran to the end of the input rather than to a
-    // line end: after a failed read, such a record is cut off.
+    // Whether the last record ran to the end of the text rather than to a
+    // line end: at the end of an input whose read failed, it is cut off.
     bool reachedEnd() const { return reachedEnd_; }
     const std::string& problem() const { return problem_; }
+    // The last record's text from its first field to the end of its last,
+    // and whether any of its fields was quoted. An unquoted record holds no
+    // field that needs quotes, so it can be written back as it stands.
+    std::string_view recordText() const {
+        return text_.substr(recordStart_, recordEnd_ - recordStart_);
+    }
+    bool recordQuoted() const { return recordQuoted_; }
+
+    // Where the reader stands: the offset into the text and its line.
+    std::size_t position() const { return at_; }
+    std::size_t currentLine() const { return currentLine_; }
 
    private:
-    int get();
-    int peek();
-    // Takes the LF of a CR LF pair; counts the line.
-    void endLine(int c);
+    bool atEnd() const { return at_ == text_.size(); }
+    // Steps past a line end at at_, CR LF as one, and counts the line.
+    void skipLineEnd();
 
-    TextInput& in_;
-    std::string pending_;  // read-ahead, handed out before the stream
-    std::size_t pendingPos_ = 0;
-    std::size_t currentLine_ = 1;
-    std::size_t recordLine_ = 1;
+    std::string_view text_;
+    std::array<bool, 256> endsField_{};  // the delimiter, CR and LF
+    std::size_t at_ = 0;
+    std::size_t currentLine_;
+    std::size_t recordLine_;
+    std::size_t recordStart_ = 0, recordEnd_ = 0;
+    bool recordQuoted_ = false;
     bool reachedEnd_ = false;
+    std::string unquoted_;
     std::string problem_;
+};
+
+// Finds where whole records end in table text that arrives a block at a
+// time, following the reader's rules for quotes and line ends, and counts
+// the lines before each cut. Text is handed in by appending to the same
+// buffer; the splitter remembers how far it has looked.
+class RecordSplitter {
+   public:
+    explicit RecordSplitter(char delimiter) : delimiter_(delimiter) {}
+
+    // Looks at text from where it stopped last time and returns the end of
+    // the last whole record seen (0 for none yet). With last set the text is
+    // all there is, and its end ends a record.
+    std::size_t scan(std::string_view text, bool last);
+
+    // The lines that end before that record end.
+    std::size_t linesToRecordEnd() const { return linesAtEnd_; }
+
+    // The text up to that record end has been taken away.
+    void cut();
+
+   private:
+    enum class State { FieldStart, Unquoted, Quoted, QuoteSeen };
+    bool quoteOpensField(std::string_view text, std::size_t at) const;
+
+    char delimiter_;
+    State state_ = State::FieldStart;
+    std::size_t scanned_ = 0;
+    std::size_t lines_ = 0;       // lines ending in text[0, scanned_)
+    std::size_t recordEnd_ = 0;   // the last whole record's end
+    std::size_t linesAtEnd_ = 0;  // lines ending before recordEnd_
 };
 
 // The most frequent of tab, ';' and ',' in a header line (tab first, then
 // ';', on a tie), counted outside quotes.
-char chooseDelimiter(const std::string& headerLine);
+char chooseDelimiter(std::string_view headerLine);
 
-// Writes one record, quoting a field only where it needs it.
-void writeRecord(TextOutput& out, const std::vector<std::string>& fields, char delimiter);
+// The first line of text, without its line end.
+std::string_view firstLine(std::string_view text);
+
+// Appends one record, quoting a field only where it needs it (it holds the
+// delimiter, a quote or a line end).
+void writeRecord(std::string& out, const std::vector<std::string_view>& fields, char delimiter);
 
 }  // namespace quorvel::batch

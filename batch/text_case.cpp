@@ -29,6 +29,7 @@ std::string_view trimBlanks(std::string_view text) {
 }
 
 std::string plainBlanks(std::string_view text) {
+    if (blankAtFront(text) == 0 && blankAtBack(text) == 0) return std::string(text);
     std::string front, back;
     while (const std::size_t n = blankAtFront(text)) {
         front += text[0] == '\t' ? '\t' : ' ';

@@ -48,6 +48,13 @@ bool TextInput::refill() {
     return true;
 }
 
+bool TextInput::nextBlock(std::string& out) {
+    if (at_ == text_.size() && !refill()) return false;
+    out.append(text_, at_);
+    at_ = text_.size();
+    return true;
+}
+
 TextOutput::TextOutput(ByteSink& sink, Encoding encoding)
     : sink_(sink), encoder_(Transcoder::fromUtf8(encoding)) {
     encoded_ = byteOrderMark(encoding);

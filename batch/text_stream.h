@@ -11,21 +11,13 @@ namespace quorvel::batch {
 // The input as UTF-8 text, whatever its encoding, read a block at a time.
 class TextInput {
    public:
-    static constexpr int end = -1;
-
     explicit TextInput(ByteSource& source);
 
     // What the first bytes say: the encoding, or why the input is refused.
     const Sniffed& sniffed() const { return sniffed_; }
 
-    int get() {
-        if (at_ == text_.size() && !refill()) return end;
-        return static_cast<unsigned char>(text_[at_++]);
-    }
-    int peek() {
-        if (at_ == text_.size() && !refill()) return end;
-        return static_cast<unsigned char>(text_[at_]);
-    }
+    // Appends the next stretch of text to out; false at the end.
+    bool nextBlock(std::string& out);
 
     // Set once a read has failed; the text ends there.
     const std::string& failure() const { return failure_; }

@@ -21,21 +21,67 @@ printf 'one "Ввод" of core work:   %8.1f ns   ratio %s (goal 2)\n' "$enter" 
 printf 'displayScore alone:        %8.1f ns\n' "$shown"
 outcome=$(core_ns BM_EnterOutcome)
 
-echo "== quorvel-score throughput"
-"$bin/make_table" 1000000 >"$work/1m.csv"
-"$bin/make_table" 10000 >"$work/10k.csv"
-: >"$work/score.times"
-: >"$work/echo.times"
-for _ in 1 2 3 4 5; do
-    "$bin/measure" "$work/1m.csv" /dev/null "$bin/quorvel-score" | cut -d' ' -f1 >>"$work/score.times"
-    "$bin/measure" "$work/1m.csv" /dev/null "$bin/table_echo" | cut -d' ' -f1 >>"$work/echo.times"
+echo "== quorvel-score throughput ($(nproc) cores)"
+cores=$(nproc)
+since() { awk -v now="$(date +%s.%N)" -v start="$1" 'BEGIN {printf "%.3f\n", now - start}'; }
+mb() { awk -v bytes="$1" -v s="$2" 'BEGIN {printf "%.0f", bytes / s / 1e6}'; }
+# The median wall time of three runs: run_time INPUT COMMAND...
+run_time() {
+    local input=$1
+    shift
+    for _ in 1 2 3; do "$bin/measure" "$input" /dev/null "$@" | cut -d' ' -f1; done | median
+}
+duckdb_dir="$(dirname "$0")/duckdb"
+have_duckdb=false
+if command -v node >/dev/null && command -v npm >/dev/null; then
+    # Pinned in the lockfile beside the script; for the benchmarks only.
+    (cd "$duckdb_dir" && npm ci --no-audit --no-fund --silent >/dev/null 2>&1) && have_duckdb=true
+fi
+for kind in whole fractional; do
+    "$bin/make_table" 1000000 "$kind" >"$work/1m-$kind.csv"
+    size=$(stat -c %s "$work/1m-$kind.csv")
+    floor=$(run_time "$work/1m-$kind.csv" "$bin/table_echo")
+    one=$(run_time "$work/1m-$kind.csv" "$bin/quorvel-score" --jobs 1)
+    all=$(run_time "$work/1m-$kind.csv" "$bin/quorvel-score" --jobs "$cores")
+    echo "1,000,000 rows, $kind entries ($((size / 1000000)) MB):"
+    echo "  read and write back: ${floor} s, $(mb "$size" "$floor") MB/s (goal 300)"
+    echo "  quorvel-score --jobs 1: ${one} s, ratio $(ratio "$one" "$floor") to the floor"
+    echo "  quorvel-score --jobs $cores: ${all} s"
+    if $have_duckdb; then
+        for threads in 1 "$cores"; do
+            duck=$(for _ in 1 2 3; do
+                start=$(date +%s.%N)
+                node "$duckdb_dir/score.mjs" "$work/1m-$kind.csv" "$work/duck.csv" "$threads"
+                since "$start"
+            done | median)
+            ours=$([ "$threads" = 1 ] && echo "$one" || echo "$all")
+            echo "  DuckDB on $threads thread(s): ${duck} s; quorvel-score $(ratio "$duck" "$ours")x faster (goal 4)"
+        done
+    fi
 done
-score=$(median <"$work/score.times")
-floor=$(median <"$work/echo.times")
-echo "1,000,000 rows: read and write back ${floor} s, scored ${score} s, ratio $(ratio "$score" "$floor") (goal 3)"
-memory_10k=$("$bin/measure" "$work/10k.csv" /dev/null "$bin/quorvel-score" | cut -d' ' -f2)
-memory_1m=$("$bin/measure" "$work/1m.csv" /dev/null "$bin/quorvel-score" | cut -d' ' -f2)
-echo "peak memory: 10,000 rows ${memory_10k} kB, 1,000,000 rows ${memory_1m} kB, ratio $(ratio "$memory_1m" "$memory_10k") (flat: 1)"
+echo "scaling on 1,000,000 whole-number rows, speed-up against --jobs 1:"
+one=$(run_time "$work/1m-whole.csv" "$bin/quorvel-score" --jobs 1)
+for jobs in 2 4 8 "$cores"; do
+    [ "$jobs" -le "$cores" ] || continue
+    t=$(run_time "$work/1m-whole.csv" "$bin/quorvel-score" --jobs "$jobs")
+    echo "  --jobs $jobs: ${t} s, $(ratio "$one" "$t")x"
+done
+"$bin/make_table" 10000000 whole >"$work/10m.csv"
+size=$(stat -c %s "$work/10m.csv")
+floor=$("$bin/measure" "$work/10m.csv" /dev/null "$bin/table_echo" | cut -d' ' -f1)
+echo "10,000,000 rows ($((size / 1000000)) MB): read and write back ${floor} s, $(mb "$size" "$floor") MB/s"
+for jobs in 1 "$cores"; do
+    read -r t memory < <("$bin/measure" "$work/10m.csv" /dev/null "$bin/quorvel-score" --jobs "$jobs")
+    echo "  quorvel-score --jobs $jobs: ${t} s, peak memory ${memory} kB (goal under 65536)"
+done
+memory_1m=$("$bin/measure" "$work/1m-whole.csv" /dev/null "$bin/quorvel-score" --jobs "$cores" | cut -d' ' -f2)
+echo "  peak memory at 1,000,000 rows, --jobs $cores: ${memory_1m} kB"
+if $have_duckdb; then
+    start=$(date +%s.%N)
+    node "$duckdb_dir/score.mjs" "$work/10m.csv" "$work/duck.csv" "$cores"
+    echo "  DuckDB on $cores threads: $(since "$start") s"
+fi
+rm -f "$work"/*.csv
 
 if [ -x "$bin/quorvel" ] && command -v Xvfb >/dev/null; then
     echo "== the window's start-up under Xvfb"

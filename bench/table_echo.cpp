@@ -1,18 +1,54 @@
 // The floor for quorvel-score: reads a table's records and writes them back,
-// with the same reader and writer and no scoring.
+// with the same input, block cutting, reader and writer, and no scoring.
 
-#include <iostream>
+#include <unistd.h>
+
 #include <vector>
 
+#include "byte_stream.h"
 #include "table_reader.h"
+#include "text_stream.h"
 
 int main() {
-    std::ios::sync_with_stdio(false);
-    quorvel::batch::TableReader reader(std::cin);
-    const char delimiter = quorvel::batch::chooseDelimiter(reader.peekFirstLine());
-    std::vector<std::string> fields;
-    while (reader.next(delimiter, fields) == quorvel::batch::TableReader::Status::Record) {
-        quorvel::batch::writeRecord(std::cout, fields, delimiter);
+    using namespace quorvel::batch;
+    FileSource source(STDIN_FILENO);
+    FileSink sink(STDOUT_FILENO);
+    TextInput input(source);
+    TextOutput output(sink, input.sniffed().encoding);
+    std::string text;
+    while (text.find('\n') == std::string::npos && input.nextBlock(text)) {
     }
-    return 0;
+    const char delimiter = chooseDelimiter(firstLine(text));
+    RecordSplitter splitter(delimiter);
+    std::vector<std::string_view> fields;
+    std::string out;
+    std::size_t line = 1;
+    bool ended = false;
+    while (!ended || !text.empty()) {
+        if (!ended && text.size() < (std::size_t(256) << 10)) {
+            ended = !input.nextBlock(text);
+            continue;
+        }
+        const std::size_t end = splitter.scan(text, ended);
+        if (end == 0) {
+            ended = !input.nextBlock(text) || ended;
+            continue;
+        }
+        TableReader reader(std::string_view(text).substr(0, end), line);
+        while (reader.next(delimiter, fields) == TableReader::Status::Record) {
+            // As the scorer writes its rows: as they stand unless quoted.
+            if (reader.recordQuoted()) {
+                writeRecord(out, fields, delimiter);
+            } else {
+                out.append(reader.recordText());
+                out += '\n';
+            }
+        }
+        output.append(out);
+        out.clear();
+        line += splitter.linesToRecordEnd();
+        splitter.cut();
+        text.erase(0, end);
+    }
+    return output.flush() ? 0 : 1;
 }

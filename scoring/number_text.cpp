@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -45,6 +46,17 @@ std::string_view trimBlanks(std::string_view text) {
 
 std::optional<double> parseDecimal(std::string_view text, std::string_view decimalMark) {
     text = trimBlanks(text);
+    // Whole numbers of up to 15 digits, the usual entries, are exact as
+    // integers: no decimal conversion is needed for them.
+    if (!text.empty() && text.size() <= 15) {
+        std::uint64_t whole = 0;
+        std::size_t digits = 0;
+        while (digits < text.size() && isDigit(text[digits])) {
+            whole = whole * 10 + std::uint64_t(text[digits] - '0');
+            ++digits;
+        }
+        if (digits == text.size()) return static_cast<double>(whole);
+    }
     const bool hasSign = !text.empty() && (text.front() == '+' || text.front() == '-');
     const bool negative = hasSign && text.front() == '-';
     const std::string_view number = hasSign ? text.substr(1) : text;

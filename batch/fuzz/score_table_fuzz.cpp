@@ -1,5 +1,6 @@
 // Arbitrary bytes as a table: the scorer either reports a format error or
-// writes exactly one output row, of the full width, for every input row.
+// writes exactly one output row, of the full width, for every input row,
+// and several jobs on small blocks write the same as one.
 
 #include <array>
 #include <cstdint>
@@ -84,8 +85,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool raw = size % 2 == 1;
     std::string out;
     std::ostringstream err;
-    const int status = quorvel::batch::scoreTable(table, out, err, "fuzz", raw);
+    const int status = quorvel::batch::scoreTable(table, out, err, "fuzz", {.raw = raw});
     FUZZ_CHECK(status == 0 || status == 1 || status == 2);
+    // Several jobs on small blocks give the very same answer.
+    std::string parallelOut;
+    std::ostringstream parallelErr;
+    const int parallelStatus =
+        quorvel::batch::scoreTable(table, parallelOut, parallelErr, "fuzz",
+                                   {.raw = raw, .jobs = 3, .blockSize = 1 + size % 23});
+    FUZZ_CHECK(parallelStatus == status && parallelOut == out && parallelErr.str() == err.str());
     if (status == 2) {
         const std::string message = err.str();
         FUZZ_CHECK(!message.empty() && message.back() == '\n');

@@ -38,7 +38,7 @@ TEST_P(BrokenTablesTest, AnswersAsPromised) {
     const BrokenCase& c = GetParam();
     std::string output;
     std::ostringstream out, err;
-    const int status = scoreTable(c.table, output, err, "broken.csv", false);
+    const int status = scoreTable(c.table, output, err, "broken.csv", {});
     out << output;
     EXPECT_EQ(status, c.status);
     if (status == exitFormatError) {

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "breaking_source.h"
 #include "score_table.h"
 
 namespace quorvel::batch {
@@ -14,34 +15,13 @@ namespace {
 const std::string header = "sex;age;A;B;C;E;F;G;H;I;L;M;N;O;Q1;Q2;Q3;Q4\n";
 const std::string row = "M;30;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5\n";
 
-// A table of rows that breaks off with a failed read (a reset connection,
-// say) after failAfter bytes, handed out in small blocks.
-class BreakingSource : public ByteSource {
-   public:
-    BreakingSource(std::size_t rows, std::size_t failAfter) : failAfter_(failAfter) {
-        table_ = header;
-        for (std::size_t i = 0; i < rows; ++i) table_ += row;
-    }
-    std::ptrdiff_t read(char* buffer, std::size_t size) override {
-        ++reads_;
-        if (at_ >= failAfter_) {
-            error_ = "ошибка чтения (Connection reset by peer)";
-            return -1;
-        }
-        const std::size_t count =
-            std::min({size, std::size_t(4096), failAfter_ - at_, table_.size() - at_});
-        table_.copy(buffer, count, at_);
-        at_ += count;
-        return static_cast<std::ptrdiff_t>(count);
-    }
-    std::size_t reads() const { return reads_; }
+using testing::BreakingSource;
 
-   private:
-    std::string table_;
-    std::size_t failAfter_;
-    std::size_t at_ = 0;
-    std::size_t reads_ = 0;
-};
+std::string table(std::size_t rows) {
+    std::string text = header;
+    for (std::size_t i = 0; i < rows; ++i) text += row;
+    return text;
+}
 
 // Output that takes limit bytes and then fails, as a full disk does.
 class FullSink : public ByteSink {
@@ -69,10 +49,10 @@ TEST(FaultyStreams, ReadFailingPartWayKeepsEveryRowBeforeIt) {
     // 3000 rows; the read fails inside the 2982nd, on line 2983, after 2981
     // whole rows. The cut-off row is not scored as if it were whole.
     const std::size_t failAfter = header.size() + 2981 * row.size() + 10;
-    BreakingSource source(3000, failAfter);
+    BreakingSource source(table(3000), failAfter);
     StringSink sink;
     std::ostringstream err;
-    EXPECT_EQ(scoreTable(source, sink, err, "-", false), exitFormatError);
+    EXPECT_EQ(scoreTable(source, sink, err, "-", {}), exitFormatError);
     EXPECT_EQ(lines(sink.bytes()), 1u + 2981u);
     EXPECT_EQ(err.str(),
               "quorvel-score: -:2983: ошибка чтения (Connection reset by peer); строки до этой "
@@ -80,20 +60,20 @@ TEST(FaultyStreams, ReadFailingPartWayKeepsEveryRowBeforeIt) {
 }
 
 TEST(FaultyStreams, ReadFailingAtOnceIsNoEmptyFile) {
-    BreakingSource source(10, 0);
+    BreakingSource source(table(10), 0);
     StringSink sink;
     std::ostringstream err;
-    EXPECT_EQ(scoreTable(source, sink, err, "data.csv", false), exitFormatError);
+    EXPECT_EQ(scoreTable(source, sink, err, "data.csv", {}), exitFormatError);
     EXPECT_TRUE(sink.bytes().empty());
     EXPECT_NE(err.str().find("quorvel-score: data.csv:1: ошибка чтения"), std::string::npos)
         << err.str();
 }
 
 TEST(FaultyStreams, FailedWriteStopsTheRunAtOnce) {
-    BreakingSource source(200000, std::size_t(-1));  // 7 MB of table
+    BreakingSource source(table(200000), std::size_t(-1));  // 7 MB of table
     FullSink sink(100000);
     std::ostringstream err;
-    EXPECT_EQ(scoreTable(source, sink, err, "big.csv", false), exitFormatError);
+    EXPECT_EQ(scoreTable(source, sink, err, "big.csv", {}), exitFormatError);
     EXPECT_EQ(err.str(), "quorvel-score: big.csv: ошибка записи (No space left on device)\n");
     // The first failed block ends the reading: not the whole table was read.
     EXPECT_LT(source.reads(), 1000u);
@@ -103,7 +83,7 @@ TEST(FaultyStreams, OverlongLineEndsTheRunAfterTheRowsBeforeIt) {
     const std::string table = header + row + "M;" + std::string(17 << 20, '5') + "\n" + row;
     std::string output;
     std::ostringstream err;
-    EXPECT_EQ(scoreTable(table, output, err, "long.csv", false), exitFormatError);
+    EXPECT_EQ(scoreTable(table, output, err, "long.csv", {}), exitFormatError);
     EXPECT_EQ(lines(output), 2u);
     EXPECT_EQ(err.str().find("quorvel-score: long.csv:3: строка длиннее 16 МиБ"), 0u) << err.str();
 }

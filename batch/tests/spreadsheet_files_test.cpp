@@ -139,7 +139,7 @@ TEST_P(SpreadsheetFilesTest, ScoresEveryRowAndAnswersInTheSameEncoding) {
     const SpreadsheetCase& c = GetParam();
     std::string output;
     std::ostringstream err;
-    EXPECT_EQ(scoreTable(c.input, output, err, "table.csv", false), c.status) << err.str();
+    EXPECT_EQ(scoreTable(c.input, output, err, "table.csv", {}), c.status) << err.str();
     const std::string text = decoded(output, c.written);
     ASSERT_FALSE(text.empty()) << "not in the input's encoding";
     std::size_t from = 0;
@@ -229,8 +229,7 @@ TEST(SpreadsheetFiles, WorkbooksAreRefusedWithHowToSaveThemAsCsv) {
                                      std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\x00\x00", 10)}) {
         std::string output;
         std::ostringstream err;
-        EXPECT_EQ(scoreTable(start + "sex;age;A\n", output, err, "book.xlsx", false),
-                  exitFormatError);
+        EXPECT_EQ(scoreTable(start + "sex;age;A\n", output, err, "book.xlsx", {}), exitFormatError);
         EXPECT_TRUE(output.empty());
         EXPECT_EQ(err.str().find("quorvel-score: book.xlsx: это книга электронной таблицы"), 0u)
             << err.str();

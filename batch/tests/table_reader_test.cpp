@@ -18,16 +18,43 @@ struct ReadCase {
 
 class TableReaderTest : public ::testing::TestWithParam<ReadCase> {};
 
-TEST_P(TableReaderTest, SplitsRecordsAndFields) {
-    StringSource source(GetParam().input);
-    TextInput in(source);
-    TableReader reader(in);
+Rows readAll(std::string_view text, char delimiter) {
+    TableReader reader(text, 1);
     Rows rows;
-    std::vector<std::string> fields;
-    while (reader.next(GetParam().delimiter, fields) == TableReader::Status::Record) {
-        rows.push_back(fields);
+    std::vector<std::string_view> fields;
+    while (reader.next(delimiter, fields) == TableReader::Status::Record) {
+        rows.emplace_back(fields.begin(), fields.end());
     }
-    EXPECT_EQ(rows, GetParam().rows);
+    return rows;
+}
+
+TEST_P(TableReaderTest, SplitsRecordsAndFields) {
+    EXPECT_EQ(readAll(GetParam().input, GetParam().delimiter), GetParam().rows);
+}
+
+// Cut into blocks anywhere, the text gives the same records and line numbers.
+TEST_P(TableReaderTest, BlocksOfWholeRecordsReadTheSame) {
+    const std::string& text = GetParam().input;
+    for (std::size_t step = 1; step <= text.size(); ++step) {
+        RecordSplitter splitter(GetParam().delimiter);
+        std::string pending;
+        Rows rows;
+        std::size_t fed = 0;
+        while (fed < text.size() || !pending.empty()) {
+            const bool last = fed + step >= text.size();
+            pending += text.substr(fed, step);
+            fed += step;
+            const std::size_t end = splitter.scan(pending, last);
+            if (end == 0) continue;
+            for (const auto& row :
+                 readAll(std::string_view(pending).substr(0, end), GetParam().delimiter)) {
+                rows.push_back(row);
+            }
+            splitter.cut();
+            pending.erase(0, end);
+        }
+        EXPECT_EQ(rows, GetParam().rows) << "blocks of " << step;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -36,11 +63,6 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"Plain", "a,b\n1,2\n", ',', {{"a", "b"}, {"1", "2"}}},
         ReadCase{"NoFinalLineEnd", "a;b\n1;2", ';', {{"a", "b"}, {"1", "2"}}},
         ReadCase{"Crlf", "a\tb\r\n1\t2\r\n", '\t', {{"a", "b"}, {"1", "2"}}},
-        ReadCase{"ByteOrderMark",
-                 "\xEF\xBB\xBF"
-                 "a,b\n",
-                 ',',
-                 {{"a", "b"}}},
         ReadCase{"QuotedDelimiterAndQuote",
                  "\"x,y\",\"say \"\"hi\"\"\"\n",
                  ',',
@@ -63,10 +85,8 @@ TEST(TableReader, ReportsMalformedQuotingWithItsLine) {
         std::size_t line;
     };
     for (const Case& c : {Case{"a,b\n1,\"2\n3\n", 2}, Case{"a,b\n1,2\n\"x\"y,3\n", 3}}) {
-        StringSource source(c.input);
-        TextInput in(source);
-        TableReader reader(in);
-        std::vector<std::string> fields;
+        TableReader reader(c.input, 1);
+        std::vector<std::string_view> fields;
         TableReader::Status status;
         while ((status = reader.next(',', fields)) == TableReader::Status::Record) {
         }
@@ -77,28 +97,19 @@ TEST(TableReader, ReportsMalformedQuotingWithItsLine) {
 }
 
 TEST(TableReader, CountsLinesAcrossQuotedLineEnds) {
-    StringSource source("h\n\"a\nb\"\n\nc\rd\n");
-    TextInput in(source);
-    TableReader reader(in);
-    std::vector<std::string> fields;
+    TableReader reader("h\n\"a\nb\"\n\nc\rd\n", 1);
+    std::vector<std::string_view> fields;
     std::vector<std::size_t> lines;
     while (reader.next(',', fields) == TableReader::Status::Record) lines.push_back(reader.line());
     EXPECT_EQ(lines, (std::vector<std::size_t>{1, 2, 5, 6}));
 }
 
-TEST(TableReader, FirstLineIsHandedBackToTheReader) {
-    StringSource source(
-        "\xEF\xBB\xBF"
-        "a;b,c\r\n1;2\n");
-    TextInput in(source);
-    TableReader reader(in);
-    EXPECT_EQ(reader.peekFirstLine(), "a;b,c");
-    std::vector<std::string> fields;
-    ASSERT_EQ(reader.next(';', fields), TableReader::Status::Record);
-    EXPECT_EQ(fields, (std::vector<std::string>{"a", "b,c"}));
-    ASSERT_EQ(reader.next(';', fields), TableReader::Status::Record);
-    EXPECT_EQ(fields, (std::vector<std::string>{"1", "2"}));
-    EXPECT_EQ(reader.next(';', fields), TableReader::Status::End);
+TEST(TableReader, SplitterCountsTheLinesBeforeEachCut) {
+    RecordSplitter splitter(',');
+    const std::string text = "a,\"x\r\ny\"\r\nb\rc\n\nd";
+    EXPECT_EQ(splitter.scan(text, false), text.size() - 1);  // "d" may go on
+    EXPECT_EQ(splitter.linesToRecordEnd(), 5u);
+    EXPECT_EQ(firstLine(text), "a,\"x");
 }
 
 TEST(TableReader, ChoosesTheMostFrequentDelimiter) {
@@ -110,19 +121,15 @@ TEST(TableReader, ChoosesTheMostFrequentDelimiter) {
 }
 
 TEST(TableReader, WritesQuotesOnlyWhereNeeded) {
-    StringSink sink;
-    TextOutput out(sink, Encoding::Utf8);
+    std::string out;
     writeRecord(out, {"plain", "a;b", "say \"x\"", "two\nlines", "a,b"}, ';');
-    ASSERT_TRUE(out.flush());
-    EXPECT_EQ(sink.bytes(), "plain;\"a;b\";\"say \"\"x\"\"\";\"two\nlines\";a,b\n");
+    EXPECT_EQ(out, "plain;\"a;b\";\"say \"\"x\"\"\";\"two\nlines\";a,b\n");
 }
 
 TEST(TableReader, RefusesARecordBeyondTheLimit) {
-    const std::string huge = "a,b\n1," + std::string(TableReader::recordLimit, '7') + "\n2,3\n";
-    StringSource source(huge);
-    TextInput in(source);
-    TableReader reader(in);
-    std::vector<std::string> fields;
+    const std::string huge = "a,b\n1," + std::string(recordLimit, '7') + "\n2,3\n";
+    TableReader reader(huge, 1);
+    std::vector<std::string_view> fields;
     ASSERT_EQ(reader.next(',', fields), TableReader::Status::Record);
     EXPECT_EQ(reader.next(',', fields), TableReader::Status::Malformed);
     EXPECT_EQ(reader.line(), 2u);

@@ -1,0 +1,107 @@
+// The same table gives the same bytes, messages and exit status whatever
+// the number of jobs and however small the blocks, so that record
+// boundaries, quoted line breaks, CR LF pairs and error rows fall on the
+// edges of blocks.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "breaking_source.h"
+#include "score_table.h"
+
+namespace quorvel::batch {
+namespace {
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+    friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+
+Outcome run(const std::string& table, const ScoreOptions& options) {
+    Outcome result;
+    std::ostringstream err;
+    result.status = scoreTable(table, result.out, err, "t.csv", options);
+    result.err = err.str();
+    return result;
+}
+
+std::string mixedTable(std::size_t rows) {
+    std::string table = "id;sex;age;A;B;C;E;F;G;H;I;L;M;N;O;Q1;Q2;Q3;Q4;note\r\n";
+    for (std::size_t i = 0; i < rows; ++i) {
+        table += std::to_string(i) + (i % 2 ? ";M;" : ";ж;") + std::to_string(16 + i % 40);
+        for (int f = 0; f < 16; ++f)
+            table += ";" + std::to_string(1 + (i + f) % 10) + (f % 3 ? "" : ",5");
+        if (i % 7 == 0)
+            table += ";\"two\r\nlines; \"\"quoted\"\"\"";
+        else if (i % 11 == 0)
+            table += ";x;surplus";  // refused: too wide
+        else
+            table += ";";
+        table += i % 5 == 0 ? "\n" : i % 13 == 0 ? "\r" : "\r\n";
+        if (i % 17 == 0) table += "\n\r\n";  // empty lines
+    }
+    return table;
+}
+
+class JobsTest : public ::testing::TestWithParam<std::pair<std::string, std::string>> {};
+
+TEST_P(JobsTest, OutputDoesNotDependOnJobsOrBlocks) {
+    const std::string& table = GetParam().second;
+    const Outcome expected = run(table, {});
+    for (const unsigned jobs : {1u, 2u, 4u, 7u}) {
+        for (const std::size_t block :
+             {std::size_t(1), std::size_t(3), std::size_t(64), std::size_t(4096)}) {
+            EXPECT_EQ(run(table, {.jobs = jobs, .blockSize = block}), expected)
+                << jobs << " jobs, blocks of " << block;
+        }
+    }
+}
+
+const std::string header = "sex,age,A,B,C,E,F,G,H,I,L,M,N,O,Q1,Q2,Q3,Q4\n";
+const std::string good = "M,30,5,5,5,5,5,5,5,5,5,5,5,5,5,5,5,5\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, JobsTest,
+    ::testing::Values(
+        std::pair{"Mixed", mixedTable(300)},
+        std::pair{"MalformedInTheMiddle", header + good + good + "M,\"30\"x,5\n" + good},
+        std::pair{"UnclosedQuoteAtTheEnd", header + good + good + "M,\"30,5\n" + good},
+        std::pair{"QuotedHeaderLineBreak",
+                  "sex,\"a\nge\",age,A,B,C,E,F,G,H,I,L,M,N,O,Q1,Q2,Q3,Q4\n"
+                  "M,x,30,5,5,5,5,5,5,5,5,5,5,5,5,5,5,5,5\n"},
+        std::pair{"CarriageReturnAtTheEnd",
+                  header + good + "F,30,5,5,5,5,5,5,5,5,5,5,5,5,5,5,5,5\r"},
+        std::pair{"NoRows", header}, std::pair{"MissingColumn", "sex,age\n" + good}),
+    [](const auto& info) { return info.param.first; });
+
+// A read that fails part-way: the same rows before it, the same line.
+TEST(Jobs, ReadFailureGivesTheSameRowsAndLine) {
+    const std::string table = mixedTable(200);
+    for (const std::size_t failAfter :
+         {std::size_t(0), std::size_t(30), std::size_t(5000), table.size() / 2}) {
+        std::string expectedErr;
+        std::string expectedOut;
+        for (const unsigned jobs : {1u, 3u}) {
+            for (const std::size_t block : {std::size_t(7), std::size_t(1000)}) {
+                testing::BreakingSource source(table, failAfter, 100);
+                StringSink sink;
+                std::ostringstream err;
+                EXPECT_EQ(scoreTable(source, sink, err, "-", {.jobs = jobs, .blockSize = block}),
+                          exitFormatError);
+                if (expectedErr.empty()) {
+                    expectedErr = err.str();
+                    expectedOut = sink.bytes();
+                }
+                EXPECT_EQ(err.str(), expectedErr) << failAfter << ' ' << jobs << ' ' << block;
+                EXPECT_EQ(sink.bytes(), expectedOut) << failAfter << ' ' << jobs << ' ' << block;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quorvel::batch

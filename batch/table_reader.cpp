@@ -24,8 +24,11 @@ void TableReader::skipLineEnd() {
 
 TableReader::Status TableReader::next(char delimiter, std::vector<std::string_view>& fields) {
     fields.clear();
-    endsField_.fill(false);
-    endsField_['\n'] = endsField_['\r'] = endsField_[static_cast<unsigned char>(delimiter)] = true;
+    if (!endsField_[static_cast<unsigned char>(delimiter)]) {
+        endsField_.fill(false);
+        endsField_['\n'] = endsField_['\r'] = endsField_[static_cast<unsigned char>(delimiter)] =
+            true;
+    }
     // Empty lines hold no row.
     while (!atEnd() && isLineEnd(text_[at_])) skipLineEnd();
     if (atEnd()) return Status::End;
@@ -38,8 +41,6 @@ TableReader::Status TableReader::next(char delimiter, std::vector<std::string_vi
         return Status::Malformed;
     };
     unquoted_.clear();
-    // Views into unquoted_ stay valid while it never grows past this.
-    unquoted_.reserve(std::min(text_.size() - at_, recordLimit + 1));
 
     while (true) {
         if (!atEnd() && text_[at_] == '"') {
@@ -70,6 +71,11 @@ TableReader::Status TableReader::next(char delimiter, std::vector<std::string_vi
             if (at_ - recordStart > recordLimit) return tooLong();
             std::string_view field = text_.substr(start, at_ - 1 - start);
             if (doubled) {
+                // Room for every doubled field of the record, made before the
+                // first view into it, so that no view is moved.
+                if (unquoted_.empty()) {
+                    unquoted_.reserve(std::min(text_.size() - recordStart, recordLimit + 1));
+                }
                 const std::size_t from = unquoted_.size();
                 for (std::size_t i = 0; i < field.size(); ++i) {
                     unquoted_ += field[i];
@@ -84,13 +90,14 @@ TableReader::Status TableReader::next(char delimiter, std::vector<std::string_vi
                 return Status::Malformed;
             }
         } else {
-            const std::size_t start = at_;
+            // The common case, kept in locals: an unquoted field.
             const char* const data = text_.data();
             const std::size_t size = text_.size();
+            const std::size_t start = at_;
             std::size_t i = at_;
             while (i < size && !endsField_[static_cast<unsigned char>(data[i])]) ++i;
             at_ = i;
-            fields.push_back(text_.substr(start, at_ - start));
+            fields.emplace_back(data + start, i - start);
         }
         if (at_ - recordStart > recordLimit) return tooLong();
         if (atEnd() || text_[at_] != delimiter) {

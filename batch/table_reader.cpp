@@ -90,14 +90,21 @@ TableReader::Status TableReader::next(char delimiter, std::vector<std::string_vi
                 return Status::Malformed;
             }
         } else {
-            // The common case, kept in locals: an unquoted field.
+            // The common case, kept in locals: a run of unquoted fields.
             const char* const data = text_.data();
             const std::size_t size = text_.size();
-            const std::size_t start = at_;
+            const bool* const ends = endsField_.data();
             std::size_t i = at_;
-            while (i < size && !endsField_[static_cast<unsigned char>(data[i])]) ++i;
+            while (true) {
+                const std::size_t start = i;
+                while (i < size && !ends[static_cast<unsigned char>(data[i])]) ++i;
+                fields.emplace_back(data + start, i - start);
+                const bool anotherUnquoted = i + 1 < size && data[i] == delimiter &&
+                                             data[i + 1] != '"' && i - recordStart <= recordLimit;
+                if (!anotherUnquoted) break;
+                ++i;
+            }
             at_ = i;
-            fields.emplace_back(data + start, i - start);
         }
         if (at_ - recordStart > recordLimit) return tooLong();
         if (atEnd() || text_[at_] != delimiter) {

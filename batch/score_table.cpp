@@ -229,10 +229,12 @@ class BlockCutter {
                 // A record longer than the limit goes to the reader, which refuses it.
                 if (end > 0 || text_.size() > recordLimit + blockSize_) {
                     const std::size_t take = end > 0 ? end : text_.size();
-                    Block block{text_.substr(0, take), line_, last && !input_.failure().empty()};
+                    // The block takes the text; only the rest, part of a record, is copied.
+                    Block block{std::move(text_), line_, last && !input_.failure().empty()};
+                    text_.assign(block.text, take);
+                    block.text.resize(take);
                     line_ += splitter_->linesToRecordEnd();
                     splitter_->cut();
-                    text_.erase(0, take);
                     if (end == 0) ended_ = true, text_.clear();
                     return block;
                 }

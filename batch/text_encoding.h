@@ -47,6 +47,9 @@ class Transcoder {
     // last set, held-back bytes count as a bad sequence.
     void convert(std::string_view in, std::string& out, bool last);
 
+    // Whether bytes pass unchanged (UTF-8 to UTF-8).
+    bool passesThrough() const { return handle_ == nullptr; }
+
    private:
     Transcoder(const char* to, const char* from, std::string_view replacement, std::size_t badUnit);
 

@@ -45,6 +45,11 @@ class TextOutput {
     TextOutput(ByteSink& sink, Encoding encoding);
 
     void append(std::string_view text) {
+        if (text.size() >= blockSize && encoder_.passesThrough()) {
+            // A large block of UTF-8 goes out as it is, without a copy.
+            if (flush() && !sink_.write(text)) failed_ = true;
+            return;
+        }
         text_.append(text);
         if (text_.size() >= blockSize) flush();
     }

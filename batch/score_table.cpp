@@ -76,16 +76,13 @@ class BlockScorer {
     BlockScorer(char delimiter, const ColumnMap& columns, std::size_t headerWidth,
                 const ResultLayout& layout)
         : delimiter_(delimiter), columns_(columns), headerWidth_(headerWidth), layout_(layout) {
-        // Whether every result goes after the table's own columns, in order.
+        // Whether every result goes after the table's own columns (layOut
+        // adds them there in the order of their indexes).
         for (std::size_t i = 0; i < layout.places.size(); ++i) {
             for (const std::size_t place : layout.places[i]) {
                 if (place < headerWidth) appendOnly_ = false;
                 appended_.push_back(i);
             }
-        }
-        for (std::size_t k = 1; k < appended_.size(); ++k) {
-            if (layout.places[appended_[k]][0] < layout.places[appended_[k - 1]][0])
-                appendOnly_ = false;
         }
     }
 
@@ -235,7 +232,10 @@ class BlockCutter {
                     block.text.resize(take);
                     line_ += splitter_->linesToRecordEnd();
                     splitter_->cut();
-                    if (end == 0) ended_ = true, text_.clear();
+                    if (end == 0) {  // the rest of the input goes no further
+                        ended_ = true;
+                        text_.clear();
+                    }
                     return block;
                 }
             }
@@ -293,7 +293,10 @@ int scoreTable(ByteSource& source, ByteSink& sink, std::ostream& err, const std:
         while (splitter.scan(text, ended) == 0 && !ended && text.size() <= recordLimit) {
             ended = !input.nextBlock(text);
         }
-        TableReader reader(std::string_view(text).substr(0, splitter.scan(text, ended)), 1);
+        // With no record end in reach, the reader sees all of it and refuses it as too long.
+        const std::size_t headerEnd = splitter.scan(text, ended);
+        TableReader reader(
+            std::string_view(text).substr(0, headerEnd > 0 ? headerEnd : text.size()), 1);
         std::vector<std::string_view> fields;
         const TableReader::Status status = reader.next(delimiter, fields);
         if (status == TableReader::Status::End) {

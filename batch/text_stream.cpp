@@ -34,24 +34,16 @@ bool TextInput::readBlock(std::string& bytes) {
     return got > 0;
 }
 
-bool TextInput::refill() {
-    text_.clear();
-    at_ = 0;
-    while (text_.empty()) {
+bool TextInput::nextBlock(std::string& out) {
+    const std::size_t before = out.size();
+    while (out.size() == before) {
         if (pendingBytes_.empty() && !readBlock(pendingBytes_)) {
-            decoder_.convert({}, text_, true);
-            return !text_.empty();
+            decoder_.convert({}, out, true);  // what a cut-off sequence leaves
+            return out.size() > before;
         }
-        decoder_.convert(pendingBytes_, text_, false);
+        decoder_.convert(pendingBytes_, out, false);
         pendingBytes_.clear();
     }
-    return true;
-}
-
-bool TextInput::nextBlock(std::string& out) {
-    if (at_ == text_.size() && !refill()) return false;
-    out.append(text_, at_);
-    at_ = text_.size();
     return true;
 }
 

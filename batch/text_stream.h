@@ -23,7 +23,6 @@ class TextInput {
     const std::string& failure() const { return failure_; }
 
    private:
-    bool refill();
     bool readBlock(std::string& bytes);
     Sniffed readHead();
 
@@ -34,8 +33,6 @@ class TextInput {
     std::string pendingBytes_;  // read, not yet decoded
     Sniffed sniffed_;
     Transcoder decoder_;
-    std::string text_;
-    std::size_t at_ = 0;
 };
 
 // The output, written as UTF-8 and sent on in the input's encoding in large
@@ -51,10 +48,6 @@ class TextOutput {
             return;
         }
         text_.append(text);
-        if (text_.size() >= blockSize) flush();
-    }
-    void put(char c) {
-        text_ += c;
         if (text_.size() >= blockSize) flush();
     }
     // Sends everything written so far; false once a write has failed.

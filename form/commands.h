@@ -31,8 +31,4 @@ using EnterOutcome = std::variant<EntryMessage, ResultTexts>;
 // selected sex and the decimal mark of the user's locale.
 EnterOutcome enterOutcome(const EntryTexts& texts, Sex sex, std::string_view decimalMark);
 
-// "Сброс" (and Esc) empties the entry boxes; "Новая обработка" the entry and
-// the result boxes. Both then give this option the focus, which selects it.
-inline constexpr std::string_view focusAfterClearing = "Man";
-
 }  // namespace quorvel::form

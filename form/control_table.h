@@ -53,6 +53,9 @@ struct ControlDesign {
           spokenName(std::move(spokenName)),
           initialText(std::move(initialText)),
           explains(std::move(explains)) {}
+
+    // What a screen reader calls the control.
+    const std::string& accessibleName() const { return spokenName.empty() ? caption : spokenName; }
 };
 
 inline constexpr int twipsPerPixel = 15;

@@ -145,8 +145,7 @@ class PageWriter {
                                    std::string(kindClass(control.kind)) + " " +
                                    std::string(fontClass(control.font)) + "\" style=\"" +
                                    style.str() + "\"";
-        const std::string spoken =
-            control.spokenName.empty() ? control.caption : control.spokenName;
+        const std::string& spoken = control.accessibleName();
         switch (control.kind) {
             case ControlKind::Panel:
                 out_ << "<div role=\"group\" aria-label=\"" << html(spoken) << "\"" << common
@@ -182,11 +181,11 @@ class PageWriter {
     std::map<std::string, int> stacking_;
 };
 
-// What the script needs of the design: the keyboard order, the boxes, the
-// texts behind the buttons and menu items, the message title.
+// What the script needs of the design: the keyboard order, the boxes and the
+// texts behind the buttons and menu items.
 std::string designData() {
     std::ostringstream out;
-    out << "{\"title\":" << json(quorvel::form::programTitle) << ",\"keyboardOrder\":[";
+    out << "{\"keyboardOrder\":[";
     const char* comma = "";
     for (const ControlDesign* control : quorvel::form::keyboardOrder()) {
         out << comma << json(control->name);
@@ -204,8 +203,7 @@ std::string designData() {
         out << comma << json(name);
         comma = ",";
     }
-    out << "],\"focusAfterClearing\":" << json(quorvel::form::focusAfterClearing)
-        << ",\"explanations\":{";
+    out << "],\"explanations\":{";
     comma = "";
     for (const ControlDesign& control : quorvel::form::controlTable()) {
         if (control.explains.empty()) continue;
@@ -235,8 +233,7 @@ std::string tableData() {
             << ",\"left\":" << c.left << ",\"top\":" << c.top << ",\"width\":" << c.width
             << ",\"height\":" << c.height << ",\"background\":" << json(c.background)
             << ",\"foreground\":" << json(c.foreground) << ",\"font\":" << json(fontClass(c.font))
-            << ",\"tabStop\":" << c.tabStop
-            << ",\"spokenName\":" << json(c.spokenName.empty() ? c.caption : c.spokenName)
+            << ",\"tabStop\":" << c.tabStop << ",\"spokenName\":" << json(c.accessibleName())
             << ",\"initialText\":" << json(c.initialText) << "}";
         comma = ",\n";
     }

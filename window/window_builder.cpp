@@ -127,8 +127,7 @@ void buildControls(QWidget* clientArea) {
         control->setObjectName(qt(design.name));
         // Screen readers would otherwise name a panel after the one around it.
         if (!design.spokenName.empty() || design.kind == ControlKind::Panel) {
-            control->setAccessibleName(
-                qt(design.spokenName.empty() ? design.caption : design.spokenName));
+            control->setAccessibleName(qt(design.accessibleName()));
         }
         control->setGeometry(pixels(design.left), pixels(design.top), pixels(design.width),
                              pixels(design.height));

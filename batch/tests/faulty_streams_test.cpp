@@ -79,6 +79,16 @@ TEST(FaultyStreams, FailedWriteStopsTheRunAtOnce) {
     EXPECT_LT(source.reads(), 1000u);
 }
 
+TEST(FaultyStreams, OverlongHeaderIsTooLongNotEmpty) {
+    std::string output;
+    std::ostringstream err;
+    EXPECT_EQ(
+        scoreTable("sex," + std::string(17 << 20, 'a') + "\n" + row, output, err, "h.csv", {}),
+        exitFormatError);
+    EXPECT_TRUE(output.empty());
+    EXPECT_EQ(err.str().find("quorvel-score: h.csv:1: строка длиннее 16 МиБ"), 0u) << err.str();
+}
+
 TEST(FaultyStreams, OverlongLineEndsTheRunAfterTheRowsBeforeIt) {
     const std::string table = header + row + "M;" + std::string(17 << 20, '5') + "\n" + row;
     std::string output;

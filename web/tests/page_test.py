@@ -8,7 +8,6 @@ import os
 import pathlib
 import unittest
 
-from selenium.common.exceptions import NoSuchWindowException
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
@@ -303,13 +302,11 @@ class Commands(PageCase):
 
     def test_exit_empties_the_page_and_ends_it(self):
         self.score_uniform("30", "5")
+        # A tab the page did not open itself may not be closed by it: the page
+        # empties itself and says so instead.
         self.click("Command17")
-        try:
-            WebDriverWait(driver, 5).until(
-                lambda _: driver.execute_script("return document.getElementById('Form1') === null"))
-        except NoSuchWindowException:
-            driver.switch_to.window(driver.window_handles[0]) if driver.window_handles else None
-            return  # the browser let the page close itself
+        WebDriverWait(driver, 5).until(
+            lambda _: driver.execute_script("return document.getElementById('Form1') === null"))
         ended = self.element("ended")
         self.assertTrue(ended.is_displayed())
         self.assertIn("страницу можно закрыть", ended.text)

@@ -9,13 +9,14 @@ EnterOutcome enterOutcome(const EntryTexts& texts, Sex sex, std::string_view dec
     if (const auto* error = std::get_if<EntryError>(&checked)) {
         return EntryMessage{error->message, entryBoxName(error->focus)};
     }
-    const PersonScores person = scorePerson(sex, std::get<FactorScores>(checked));
+    const FactorScores& values = std::get<FactorScores>(checked);
+    const PersonScores person = scorePerson(sex, values);
     ResultTexts results;
     for (std::size_t i = 0; i < person.shown.size(); ++i) {
         results[i] = {(*person.scales)[i].id, person.shown[i]};
     }
     results.back() = {resultBoxNames.back(), std::string(person.psychological.verdict)};
-    return results;
+    return Scored{results, {texts, values, person}};
 }
 
 }  // namespace quorvel::form

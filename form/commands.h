@@ -8,6 +8,7 @@
 
 #include "entry_checks.h"
 #include "factor_scores.h"
+#include "result_sheet.h"
 
 namespace quorvel::form {
 
@@ -25,7 +26,13 @@ struct EntryMessage {
 // Psex) with their new texts. The other sex's boxes keep what they show.
 using ResultTexts = std::array<std::pair<std::string_view, std::string>, 7>;
 
-using EnterOutcome = std::variant<EntryMessage, ResultTexts>;
+// A scored "Ввод": the texts it writes, and what its result sheet shows.
+struct Scored {
+    ResultTexts results;
+    SheetSubject sheet;
+};
+
+using EnterOutcome = std::variant<EntryMessage, Scored>;
 
 // What "Ввод" does with the seventeen entry texts (in EntryBox order), the
 // selected sex and the decimal mark of the user's locale.

@@ -15,6 +15,10 @@ std::string_view interpretationText(std::string_view scaleId);
 std::string helpText();
 std::string aboutText();
 
+// The help text's account of how to read a scale's stens and poles, which
+// the result sheet prints as well.
+extern const std::string_view readingScalesText;
+
 // What the web page shows once "Выход" has emptied it, where the browser
 // does not let the page close itself.
 inline constexpr std::string_view pageEndedText =
@@ -29,5 +33,29 @@ struct MenuItem {
 };
 inline constexpr MenuItem menuItems[] = {{"Help", "Помощь", helpText},
                                          {"Program", "О программе", aboutText}};
+
+// The result sheet's own words.
+namespace sheet_texts {
+inline constexpr std::string_view madeOn = "Лист составлен";
+inline constexpr std::string_view personLine = "ФИО / шифр";
+inline constexpr std::string_view examinedOnLine = "Дата обследования";
+inline constexpr std::string_view sex = "Пол";
+inline constexpr std::string_view male = "мужской";
+inline constexpr std::string_view female = "женский";
+inline constexpr std::string_view age = "Возраст";
+inline constexpr std::string_view factors = "Факторы 16PF, стены";
+inline constexpr std::string_view factor = "Фактор";
+inline constexpr std::string_view lowRange = "1-3: низкие";
+inline constexpr std::string_view highRange = "8-10: высокие";
+inline constexpr std::string_view scales = "Шкалы профиля";
+inline constexpr std::string_view belowAxis = "ниже 1";
+inline constexpr std::string_view aboveAxis = "выше 10";
+inline constexpr std::string_view interpretations = "Пояснения к шкалам";
+inline constexpr std::string_view readingScales = "Как читать шкалы";
+inline constexpr std::string_view page = "Страница";
+inline constexpr std::string_view of = "из";
+inline constexpr std::string_view computedBy =
+    "Все числа на листе вычислены программой по исходным данным, приведённым на листе.";
+}  // namespace sheet_texts
 
 }  // namespace quorvel::form

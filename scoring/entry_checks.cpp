@@ -13,15 +13,8 @@ constexpr std::array factorBoxes = {EntryBox::A,  EntryBox::B,  EntryBox::C,  En
                                     EntryBox::L,  EntryBox::M,  EntryBox::N,  EntryBox::O,
                                     EntryBox::Q1, EntryBox::Q2, EntryBox::Q3, EntryBox::Q4};
 
-// The record's field for each box, in EntryBox order.
-constexpr std::array<double FactorScores::*, entryBoxCount> fields = {
-    &FactorScores::Age, &FactorScores::A, &FactorScores::B, &FactorScores::C,  &FactorScores::E,
-    &FactorScores::F,   &FactorScores::G, &FactorScores::H, &FactorScores::I,  &FactorScores::L,
-    &FactorScores::M,   &FactorScores::N, &FactorScores::O, &FactorScores::Q1, &FactorScores::Q2,
-    &FactorScores::Q3,  &FactorScores::Q4};
-
 double& field(FactorScores& scores, EntryBox box) {
-    return scores.*fields[static_cast<std::size_t>(box)];
+    return scores.*entryFields[static_cast<std::size_t>(box)];
 }
 
 const std::string& textOf(const EntryTexts& texts, EntryBox box) {

@@ -32,4 +32,11 @@ constexpr std::string_view entryBoxName(EntryBox box) {
     return entryBoxNames[static_cast<std::size_t>(box)];
 }
 
+// The record's field for each entry box, in EntryBox order.
+inline constexpr std::array<double FactorScores::*, entryBoxCount> entryFields = {
+    &FactorScores::Age, &FactorScores::A, &FactorScores::B, &FactorScores::C,  &FactorScores::E,
+    &FactorScores::F,   &FactorScores::G, &FactorScores::H, &FactorScores::I,  &FactorScores::L,
+    &FactorScores::M,   &FactorScores::N, &FactorScores::O, &FactorScores::Q1, &FactorScores::Q2,
+    &FactorScores::Q3,  &FactorScores::Q4};
+
 }  // namespace quorvel

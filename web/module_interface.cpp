@@ -9,19 +9,25 @@
 // separated by NUL bytes, as long as quorvel_answer_length says:
 //   "message", the message, the box that takes the focus; or
 //   "results", then seven pairs of a box name and its new text.
+// quorvel_sheet takes the length of a date (dd.mm.yyyy) written into the
+// buffer and answers with the result sheet of the last scored request, as
+// SVG text, or with nothing when no request has been scored.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "commands.h"
+#include "result_sheet.h"
 
 namespace {
 
 std::string request;
 std::string answer;
+std::optional<quorvel::form::SheetSubject> lastScored;
 
 constexpr std::size_t requestFields = 2 + quorvel::entryBoxCount;
 
@@ -71,11 +77,22 @@ QUORVEL_EXPORT(quorvel_enter) const char* quorvelEnter(std::size_t length) {
         add(refused->message);
         add(refused->focus);
     } else {
+        const auto& scored = std::get<quorvel::form::Scored>(outcome);
         add("results");
-        for (const auto& [box, text] : std::get<quorvel::form::ResultTexts>(outcome)) {
+        for (const auto& [box, text] : scored.results) {
             add(box);
             add(text);
         }
+        lastScored = scored.sheet;
+    }
+    return answer.c_str();
+}
+
+QUORVEL_EXPORT(quorvel_sheet) const char* quorvelSheet(std::size_t length) {
+    answer.clear();
+    if (lastScored) {
+        const std::string madeOn(request.data(), std::min(length, request.size()));
+        answer = quorvel::form::resultSheet(*lastScored, {madeOn, {}});
     }
     return answer.c_str();
 }

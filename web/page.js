@@ -13,6 +13,8 @@ const quorvel = (() => {
     const dialogText = byId("messageText");
     const dialogOk = byId("messageOk");
     const menuItems = [...document.querySelectorAll("#menubar [role=menuitem]")];
+    const sheetBox = byId("sheet");
+    const sheetPrint = byId("sheetPrint");
 
     // The decimal mark of the browser's language; '.' is always read as well.
     const decimalMark = (() => {
@@ -89,6 +91,41 @@ const quorvel = (() => {
         return { results: shown };
     }
 
+    // The day as the sheet gives it, dd.mm.yyyy in local time.
+    function today() {
+        const now = new Date();
+        const two = (n) => String(n).padStart(2, "0");
+        return `${two(now.getDate())}.${two(now.getMonth() + 1)}.${now.getFullYear()}`;
+    }
+
+    // The result sheet of the last scored entries, as SVG text.
+    function makeSheet() {
+        const date = encoder.encode(today());
+        const at = core.quorvel_buffer(date.length);
+        memory().set(date, at);
+        const sheetAt = core.quorvel_sheet(date.length);
+        return decoder.decode(memory().subarray(sheetAt, sheetAt + core.quorvel_answer_length()));
+    }
+
+    // The sheet that printing prints instead of the window, one <svg> a page
+    // (each a slice of the sheet's stacked pages); null prints the window.
+    let currentSheet = null;
+    function holdSheet(svg) {
+        currentSheet = svg;
+        sheetBox.replaceChildren();
+        if (svg) {
+            const root = new DOMParser().parseFromString(svg, "image/svg+xml").documentElement;
+            const pages = Math.round(root.viewBox.baseVal.height / design.sheetPageHeight);
+            for (let page = 0; page < pages; ++page) {
+                const slice = document.importNode(root, true);
+                slice.setAttribute("viewBox", `0 ${page * design.sheetPageHeight} ${design.sheetPageWidth} ${design.sheetPageHeight}`);
+                slice.setAttribute("height", `${design.sheetPageHeight}mm`);
+                sheetBox.append(slice);
+            }
+        }
+        sheetPrint.media = svg ? "print" : "not all";
+    }
+
     // The entry point for embedding and testing: entry texts in, the outcome
     // of "Ввод" out, once `quorvel.ready` has settled.
     function score(person, mark = decimalMark) {
@@ -125,6 +162,7 @@ const quorvel = (() => {
             return;
         }
         for (const [name, text] of Object.entries(outcome.results)) byId(name).value = text;
+        holdSheet(makeSheet());
     }
 
     function clearEntries() {
@@ -134,6 +172,7 @@ const quorvel = (() => {
 
     function newProcessing() {
         for (const box of [...entries, ...results]) box.value = "";
+        holdSheet(null);
         focusMan();
     }
 
@@ -141,6 +180,7 @@ const quorvel = (() => {
     // where the browser refuses, says that the work is ended.
     function exit() {
         for (const box of [...entries, ...results]) box.value = "";
+        holdSheet(null);
         window.close();
         setTimeout(() => {
             byId("Form1").remove();
@@ -207,5 +247,8 @@ const quorvel = (() => {
     // The window opens with the focus on Man, and so with Man selected.
     focusMan();
 
-    return Object.freeze({ ready, score, decimalMark });
+    // The sheet that printing gives now, as SVG text, or null.
+    const sheet = () => currentSheet;
+
+    return Object.freeze({ ready, score, sheet, decimalMark });
 })();

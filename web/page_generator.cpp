@@ -2,8 +2,8 @@
 // control table, its texts, its style and script, and the WebAssembly module,
 // so that nothing of the layout or the words is written a second time.
 //
-//   quorvel-page --style page.css --script page.js --module quorvel.wasm
-//                --page quorvel.html [--table table.json]
+//   quorvel-page --style page.css --print-style sheet_print.css --script page.js
+//                --module quorvel.wasm --page quorvel.html [--table table.json]
 //
 // --table also writes the control table as JSON, for the page's tests.
 
@@ -18,6 +18,7 @@
 #include "commands.h"
 #include "control_table.h"
 #include "form_texts.h"
+#include "result_sheet.h"
 
 namespace {
 
@@ -217,7 +218,9 @@ std::string designData() {
         out << comma << json(item.name) << ":" << json(item.text());
         comma = ",";
     }
-    out << "},\"endedText\":" << json(quorvel::form::pageEndedText) << "}";
+    out << "},\"endedText\":" << json(quorvel::form::pageEndedText)
+        << ",\"sheetPageWidth\":" << quorvel::form::sheetPageWidth
+        << ",\"sheetPageHeight\":" << quorvel::form::sheetPageHeight << "}";
     return out.str();
 }
 
@@ -259,8 +262,8 @@ std::string tableData() {
     return out.str();
 }
 
-void writePage(std::ostream& out, const std::string& style, const std::string& script,
-               const std::string& module) {
+void writePage(std::ostream& out, const std::string& style, const std::string& printStyle,
+               const std::string& script, const std::string& module) {
     out << "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n"
            // Nothing leaves the machine: no connection, no fetch of any kind.
            "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
@@ -269,7 +272,11 @@ void writePage(std::ostream& out, const std::string& style, const std::string& s
            "<meta name=\"viewport\" content=\"width=device-width\">\n"
            "<link rel=\"icon\" href=\"data:,\">\n<title>"
         << html(quorvel::form::windowCaption) << "</title>\n<style>\n"
-        << style << "</style>\n</head>\n<body>\n<div id=\"" << quorvel::form::windowName
+        << style
+        << "</style>\n"
+           // Off until a result sheet is there to print.
+           "<style id=\"sheetPrint\" media=\"not all\">\n"
+        << printStyle << "</style>\n</head>\n<body>\n<div id=\"" << quorvel::form::windowName
         << "\">\n<div id=\"menubar\" role=\"menubar\">";
     for (const quorvel::form::MenuItem& item : quorvel::form::menuItems) {
         out << "<button type=\"button\" role=\"menuitem\" tabindex=\"-1\" id=\"" << item.name
@@ -285,7 +292,7 @@ void writePage(std::ostream& out, const std::string& style, const std::string& s
         << html(quorvel::form::programTitle)
         << "</div>\n<p id=\"messageText\"></p>\n"
            "<div class=\"buttons\"><button type=\"button\" id=\"messageOk\">OK</button></div>\n"
-           "</dialog>\n<div id=\"ended\" hidden></div>\n"
+           "</dialog>\n<div id=\"ended\" hidden></div>\n<div id=\"sheet\"></div>\n"
            "<script>\nconst quorvelDesign = "
         << designData() << ";\nconst quorvelModule = \"" << base64(module) << "\";\n</script>\n"
         << "<script>\n"
@@ -297,21 +304,23 @@ void writePage(std::ostream& out, const std::string& style, const std::string& s
 int main(int argc, char** argv) {
     std::map<std::string, std::string> options;
     for (int i = 1; i + 1 < argc; i += 2) options[argv[i]] = argv[i + 1];
-    std::string style, script, module;
+    std::string style, printStyle, script, module;
     for (const auto& [option, contents] :
-         {std::pair{"--style", &style}, std::pair{"--script", &script},
-          std::pair{"--module", &module}}) {
+         {std::pair{"--style", &style}, std::pair{"--print-style", &printStyle},
+          std::pair{"--script", &script}, std::pair{"--module", &module}}) {
         if (!options.contains(option) || !readFile(options[option], *contents)) {
             std::cerr << "quorvel-page: cannot read " << option << " " << options[option] << "\n";
             return 2;
         }
     }
     if (!options.contains("--page")) {
-        std::cerr << "quorvel-page: usage: --style F --script F --module F --page F [--table F]\n";
+        std::cerr
+            << "quorvel-page: usage: --style F --print-style F --script F --module F --page F "
+               "[--table F]\n";
         return 2;
     }
     std::ofstream page(options["--page"], std::ios::binary);
-    writePage(page, style, script, module);
+    writePage(page, style, printStyle, script, module);
     page.close();
     if (!page) {
         std::cerr << "quorvel-page: cannot write " << options["--page"] << "\n";

@@ -1,9 +1,12 @@
 #include "main_window.h"
 
+#include <QDate>
 #include <QEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenuBar>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
@@ -13,6 +16,7 @@
 #include "form_texts.h"
 #include "message_box.h"
 #include "qt_text.h"
+#include "sheet_painter.h"
 #include "window_builder.h"
 
 namespace quorvel::window {
@@ -79,6 +83,10 @@ void MainWindow::connectCommands() {
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, button("Command2"), &QPushButton::click);
+
+    auto* print = new QShortcut(QKeySequence::Print, this);
+    print->setContext(Qt::WindowShortcut);
+    connect(print, &QShortcut::activated, this, &MainWindow::previewSheet);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -105,9 +113,28 @@ void MainWindow::enter() {
         findChild<QLineEdit*>(qt(refused->focus))->setFocus(Qt::OtherFocusReason);
         return;
     }
-    for (const auto& [box, text] : std::get<form::ResultTexts>(outcome)) {
+    const auto& scored = std::get<form::Scored>(outcome);
+    for (const auto& [box, text] : scored.results) {
         findChild<QLineEdit*>(qt(box))->setText(qt(text));
     }
+    sheet_ = scored.sheet;
+}
+
+void MainWindow::previewSheet() {
+    if (!sheet_) return;
+    QPrinter printer(QPrinter::HighResolution);
+    printing::useSheetPage(printer);
+    QPrintPreviewDialog preview(&printer, this);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [this](QPrinter* target) { printSheet(*target); });
+    preview.exec();
+}
+
+bool MainWindow::printSheet(QPrinter& printer) const {
+    if (!sheet_) return false;
+    const std::string madeOn = QDate::currentDate().toString("dd.MM.yyyy").toStdString();
+    printing::SheetPainter painter(printer);
+    return painter.add(form::resultSheet(*sheet_, {madeOn, {}})) && painter.finish();
 }
 
 void MainWindow::clearEntries() {
@@ -118,6 +145,7 @@ void MainWindow::clearEntries() {
 void MainWindow::newProcessing() {
     for (QLineEdit* entry : entries_) entry->clear();
     for (QLineEdit* result : results_) result->clear();
+    sheet_.reset();
     focusMan();
 }
 

@@ -2,10 +2,13 @@
 
 #include <QMainWindow>
 #include <array>
+#include <optional>
 
 #include "factor_scores.h"
+#include "result_sheet.h"
 
 class QLineEdit;
+class QPrinter;
 class QRadioButton;
 
 namespace quorvel::window {
@@ -21,6 +24,13 @@ class MainWindow : public QMainWindow {
     // Gives Man the focus, which selects it.
     void focusMan();
 
+    // Ctrl+P: the result sheet of the last scored "Ввод" in Qt's print
+    // preview, where it is printed or saved as PDF. Nothing without a result.
+    void previewSheet();
+
+    // Paints that sheet onto a printer; false if there is none or it failed.
+    bool printSheet(QPrinter& printer) const;
+
    protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -35,6 +45,8 @@ class MainWindow : public QMainWindow {
     std::array<QLineEdit*, 13> results_{};  // FM1..FM6, FW1..FW6, Psex
     QRadioButton* man_ = nullptr;
     QRadioButton* women_ = nullptr;
+    // What the shown results came from, until "Новая обработка".
+    std::optional<form::SheetSubject> sheet_;
 };
 
 }  // namespace quorvel::window

@@ -21,12 +21,12 @@ TEST(EnterOutcome, WritesTheChosenSexsBoxesThenPsex) {
                                    {"FW5", "5"},
                                    {"FW6", "5"},
                                    {"Psex", "Мужской профиль"}}};
-    ASSERT_TRUE(std::holds_alternative<ResultTexts>(woman));
-    EXPECT_EQ(std::get<ResultTexts>(woman), expected);
+    ASSERT_TRUE(std::holds_alternative<Scored>(woman));
+    EXPECT_EQ(std::get<Scored>(woman).results, expected);
 
     const EnterOutcome man = enterOutcome(uniform("30", "5,5"), Sex::Male, ",");
-    ASSERT_TRUE(std::holds_alternative<ResultTexts>(man));
-    EXPECT_EQ(std::get<ResultTexts>(man)[4],
+    ASSERT_TRUE(std::holds_alternative<Scored>(man));
+    EXPECT_EQ(std::get<Scored>(man).results[4],
               (std::pair<std::string_view, std::string>{"FM5", "5"}));
 }
 

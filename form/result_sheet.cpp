@@ -1,0 +1,427 @@
+#include "result_sheet.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+#include "control_table.h"
+#include "form_texts.h"
+#include "program_version.h"
+#include "sheet_font.h"
+
+namespace quorvel::form {
+namespace {
+
+namespace words = sheet_texts;
+using W = SheetWeight;
+
+// The page's frame, in millimetres.
+constexpr double left = 18, right = 192, top = 20;
+constexpr double bodyBottom = 278;  // the footer lies below
+constexpr double footerLine = 287;
+
+// The factor profile on the left, the six scales on the right.
+constexpr double profileAxisLeft = 42, profileAxisRight = 98;
+constexpr double profileRow = 4.6;
+constexpr double scalesLeft = 110;
+constexpr double scaleAxisLeft = 112, scaleAxisRight = 180;
+constexpr double scaleRow = 12.8;
+
+// Type sizes.
+constexpr double titleSize = 6, headingSize = 4, bodySize = 3.2, smallSize = 2.6, scoreSize = 5;
+constexpr double lineGap = 1.25;  // line height over type size for running text
+
+// A coordinate or size to the hundredth of a millimetre, as plain digits
+// (the general double formatting would bring its tables into the page).
+std::string number(double value) {
+    const long long hundredths = std::llround(value * 100);
+    std::string out = (hundredths < 0 ? "-" : "") + std::to_string(std::llabs(hundredths) / 100);
+    if (const long long fraction = std::llabs(hundredths) % 100; fraction != 0) {
+        out += '.';
+        out += char('0' + fraction / 10);
+        if (fraction % 10 != 0) out += char('0' + fraction % 10);
+    }
+    return out;
+}
+
+std::string escaped(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&apos;"; break;
+            default:
+                // Control characters have no place in XML text.
+                out += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+        }
+    }
+    return out;
+}
+
+std::string trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+// A caption's two poles: the first names high scores, the second low ones.
+std::pair<std::string, std::string> poles(std::string_view caption) {
+    std::string text(caption);
+    std::erase(text, '"');
+    const auto dash = text.find('-');
+    if (dash == std::string::npos) return {trimmed(text), {}};
+    return {trimmed(std::string_view(text).substr(0, dash)),
+            trimmed(std::string_view(text).substr(dash + 1))};
+}
+
+// Breaks a text into lines no wider than width; a word wider than a line is
+// broken between its characters.
+std::vector<std::string> wrapped(std::string_view text, double width, double size, W weight) {
+    std::vector<std::string> lines;
+    std::string line;
+    auto fits = [&](const std::string& candidate) {
+        return textWidth(candidate, size, weight) <= width;
+    };
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t space = std::min(text.find(' ', at), text.size());
+        std::string word(text.substr(at, space - at));
+        at = space + 1;
+        if (word.empty()) continue;
+        const std::string joined = line.empty() ? word : line + ' ' + word;
+        if (fits(joined)) {
+            line = joined;
+            continue;
+        }
+        if (!line.empty()) lines.push_back(std::move(line));
+        line.clear();
+        // Split a word too wide for any line at a character boundary.
+        while (!fits(word)) {
+            std::size_t cut = word.size();
+            while (cut > 1 && !fits(word.substr(0, cut))) {
+                do --cut;
+                while (cut > 1 && (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80);
+            }
+            lines.push_back(word.substr(0, cut));
+            word.erase(0, cut);
+        }
+        line = word;
+    }
+    if (!line.empty()) lines.push_back(std::move(line));
+    return lines;
+}
+
+// The size at which a text fits a width: its own, or smaller down to a floor.
+double fittingSize(std::string_view text, double width, double size, W weight) {
+    const double natural = textWidth(text, size, weight);
+    return natural <= width ? size : std::max(size * width / natural, 1.5);
+}
+
+enum class Anchor { Start, Middle, End };
+
+// Writes the elements of the sheet; y grows down the stacked pages.
+class SheetWriter {
+   public:
+    // running: the line that heads every page after the first.
+    explicit SheetWriter(std::string running) : running_(std::move(running)) {}
+
+    void text(double x, double y, std::string_view content, double size, W weight = W::Regular,
+              Anchor anchor = Anchor::Start, std::string_view id = {}) {
+        body_ += "<text";
+        if (!id.empty()) body_ += " id=\"" + std::string(id) + "\"";
+        body_ +=
+            " x=\"" + number(x) + "\" y=\"" + number(y) + "\" font-size=\"" + number(size) + "\"";
+        if (weight == W::Bold) body_ += " font-weight=\"bold\"";
+        if (anchor == Anchor::Middle) body_ += " text-anchor=\"middle\"";
+        if (anchor == Anchor::End) body_ += " text-anchor=\"end\"";
+        body_ += ">" + escaped(content) + "</text>\n";
+    }
+
+    void line(double x1, double y1, double x2, double y2, double width, std::string_view colour,
+              std::string_view id = {}) {
+        body_ += "<line";
+        if (!id.empty()) body_ += " id=\"" + std::string(id) + "\"";
+        body_ += " x1=\"" + number(x1) + "\" y1=\"" + number(y1) + "\" x2=\"" + number(x2) +
+                 "\" y2=\"" + number(y2) + "\" stroke=\"" + std::string(colour) +
+                 "\" stroke-width=\"" + number(width) + "\"/>\n";
+    }
+
+    void rect(double x, double y, double width, double height, std::string_view fill) {
+        body_ += "<rect x=\"" + number(x) + "\" y=\"" + number(y) + "\" width=\"" + number(width) +
+                 "\" height=\"" + number(height) + "\" fill=\"" + std::string(fill) + "\"/>\n";
+    }
+
+    void circle(double x, double y, double radius, std::string_view id) {
+        body_ += "<circle id=\"" + std::string(id) + "\" cx=\"" + number(x) + "\" cy=\"" +
+                 number(y) + "\" r=\"" + number(radius) + "\" fill=\"#000000\"/>\n";
+    }
+
+    void shape(std::string_view element, const std::vector<std::pair<double, double>>& points,
+               std::string_view attributes, std::string_view id = {}) {
+        body_ += "<" + std::string(element);
+        if (!id.empty()) body_ += " id=\"" + std::string(id) + "\"";
+        body_ += " points=\"";
+        for (const auto& [x, y] : points) body_ += number(x) + "," + number(y) + " ";
+        body_.pop_back();
+        body_ += "\" " + std::string(attributes) + "/>\n";
+    }
+
+    // Whether a band of that height still fits on the page at y.
+    bool fits(double y, double height) const { return y + height <= pageTop() + bodyBottom; }
+
+    // The next line of running text at y, on a new page when the body is full.
+    double lineAt(double& y, double height) {
+        if (!fits(y, height)) newPage(y);
+        const double baseline = y + height * 0.8;
+        y += height;
+        return baseline;
+    }
+
+    void newPage(double& y) {
+        ++pages_;
+        text(left, pageTop() + top - 6, running_,
+             fittingSize(running_, right - left, smallSize, W::Regular));
+        y = pageTop() + top;
+    }
+
+    double pageTop() const { return (pages_ - 1) * sheetPageHeight; }
+    int pages() const { return pages_; }
+
+    std::string document() const {
+        const double height = pages_ * sheetPageHeight;
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.2\" baseProfile=\"tiny\" "
+               "width=\"" +
+               number(sheetPageWidth) + "mm\" height=\"" + number(height) + "mm\" viewBox=\"0 0 " +
+               number(sheetPageWidth) + " " + number(height) +
+               "\" font-family=\"PT Sans\" fill=\"#000000\">\n"
+               "<rect x=\"0\" y=\"0\" width=\"" +
+               number(sheetPageWidth) + "\" height=\"" + number(height) +
+               "\" fill=\"#FFFFFF\"/>\n" + body_ + "</svg>\n";
+    }
+
+    // Ends the sheet: the footer on every page, numbered when there are two.
+    void footers() {
+        const std::string program =
+            std::string(programTitle) + " " + std::string(programVersion) + ". ";
+        for (int page = 0; page < pages_; ++page) {
+            const double y = page * sheetPageHeight + footerLine;
+            line(left, y - 4.5, right, y - 4.5, 0.2, "#808080");
+            text(left, y, program + std::string(words::computedBy), smallSize);
+            if (pages_ > 1) {
+                text(right, y,
+                     std::string(words::page) + " " + std::to_string(page + 1) + " " +
+                         std::string(words::of) + " " + std::to_string(pages_),
+                     smallSize, W::Regular, Anchor::End);
+            }
+        }
+    }
+
+   private:
+    std::string running_;
+    std::string body_;
+    int pages_ = 1;
+};
+
+double profileX(double value) {
+    return profileAxisLeft + (value - 1) * (profileAxisRight - profileAxisLeft) / 9;
+}
+
+double scaleX(double value) {
+    return scaleAxisLeft + (value - 1) * (scaleAxisRight - scaleAxisLeft) / 9;
+}
+
+// The heading: the window's title, the day, and two lines to fill in by hand.
+double writeHeading(SheetWriter& out, const SheetFacts& facts) {
+    out.text(left, top, trimmed(windowCaption), titleSize, W::Bold);
+    out.text(right, top, std::string(words::madeOn) + " " + facts.madeOn, bodySize, W::Regular,
+             Anchor::End, "made-on");
+    double y = top + 9;
+    const std::string label = std::string(words::personLine) + ":";
+    out.text(left, y, label, bodySize);
+    const double lineStart = left + textWidth(label, bodySize, W::Regular) + 2;
+    const std::vector<std::string> id =
+        wrapped(facts.personId, right - lineStart, bodySize + 0.8, W::Bold);
+    for (std::size_t i = 0; i < id.size(); ++i) {
+        if (i > 0) y += bodySize + 2.5;
+        out.text(lineStart + 1, y - 0.5, id[i], bodySize + 0.8, W::Bold, Anchor::Start,
+                 "person-id-" + std::to_string(i + 1));
+        out.line(lineStart, y + 1, right, y + 1, 0.2, "#000000");
+    }
+    if (id.empty()) out.line(lineStart, y + 1, right, y + 1, 0.2, "#000000");
+    y += 8;
+    const std::string examined = std::string(words::examinedOnLine) + ":";
+    out.text(left, y, examined, bodySize);
+    const double examinedStart = left + textWidth(examined, bodySize, W::Regular) + 2;
+    out.line(examinedStart, y + 1, examinedStart + 45, y + 1, 0.2, "#000000");
+    return y + 10;
+}
+
+// The entries: sex and age, and the sixteen factors as a profile.
+double writeEntries(SheetWriter& out, const SheetSubject& subject, double y) {
+    const bool male = subject.scores.sex == Sex::Male;
+    const std::string sex =
+        std::string(words::sex) + ": " + std::string(male ? words::male : words::female);
+    out.text(left, y, sex, bodySize + 0.4, W::Bold, Anchor::Start, "sex");
+    out.text(left + textWidth(sex, bodySize + 0.4, W::Bold) + 8, y,
+             std::string(words::age) + ": " + trimmed(subject.typed[0]), bodySize + 0.4, W::Bold,
+             Anchor::Start, "age");
+    y += 8;
+    out.text(left, y, words::factors, headingSize, W::Bold);
+    y += 4;
+
+    const double rows = double(entryBoxCount - 1) * profileRow;
+    const double axisTop = y + 3;
+    // The poles of the sten scale, set off.
+    out.rect(profileX(1), axisTop, profileX(3) - profileX(1), rows, "#E0E0E0");
+    out.rect(profileX(8), axisTop, profileX(10) - profileX(8), rows, "#E0E0E0");
+    for (int sten = 1; sten <= 10; ++sten) {
+        const double x = profileX(sten);
+        out.text(x, y + 2, std::to_string(sten), smallSize, W::Regular, Anchor::Middle);
+        out.line(x, axisTop, x, axisTop + rows, 0.15, "#808080");
+    }
+    std::vector<std::pair<double, double>> marks;
+    for (std::size_t box = 1; box < entryBoxCount; ++box) {
+        const double rowTop = axisTop + double(box - 1) * profileRow;
+        const double middle = rowTop + profileRow / 2;
+        const std::string_view name = entryBoxNames[box];
+        out.line(profileX(1), rowTop, profileX(10), rowTop, 0.1, "#A0A0A0");
+        out.text(left, middle + 1.1, name, bodySize, W::Bold);
+        const std::string typed = trimmed(subject.typed[box]);
+        out.text(profileAxisLeft - 3, middle + 1.1, typed,
+                 fittingSize(typed, profileAxisLeft - 3 - (left + 7), bodySize, W::Regular),
+                 W::Regular, Anchor::End, "typed-" + std::string(name));
+        const double value = subject.values.*entryFields[box];
+        marks.emplace_back(profileX(value), middle);
+    }
+    out.line(profileX(1), axisTop + rows, profileX(10), axisTop + rows, 0.1, "#A0A0A0");
+    out.shape("polyline", marks, "fill=\"none\" stroke=\"#000000\" stroke-width=\"0.35\"",
+              "profile-line");
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        out.circle(marks[i].first, marks[i].second, 0.9,
+                   "mark-" + std::string(entryBoxNames[i + 1]));
+    }
+    const double below = axisTop + rows + 4;
+    out.text(profileX(1), below, words::lowRange, smallSize);
+    out.text(profileX(10), below, words::highRange, smallSize, W::Regular, Anchor::End);
+    return below;
+}
+
+// The six scales of the chosen sex, each on an axis from 1 to 10 with its
+// low pole at 1 and its high pole at 10.
+double writeScales(SheetWriter& out, const SheetSubject& subject, double y) {
+    const bool male = subject.scores.sex == Sex::Male;
+    out.text(scalesLeft, y,
+             std::string(words::scales) + ": " + design(male ? "Frame2" : "Frame3").caption,
+             headingSize, W::Bold);
+    y += 4;
+    for (std::size_t i = 0; i < subject.scores.shown.size(); ++i) {
+        const ProfileScale& scale = (*subject.scores.scales)[i];
+        const std::string id(scale.id);
+        const std::string& shown = subject.scores.shown[i];
+        const double rowTop = y + double(i) * scaleRow;
+        out.text(scalesLeft, rowTop + 4, scale.caption,
+                 fittingSize(scale.caption, right - 12 - scalesLeft, bodySize, W::Bold), W::Bold);
+        out.text(right, rowTop + 5, shown, scoreSize, W::Bold, Anchor::End, "score-" + id);
+
+        const double axis = rowTop + 8.5;
+        out.line(scaleAxisLeft, axis, scaleAxisRight, axis, 0.25, "#000000", "axis-" + id);
+        for (int sten = 1; sten <= 10; ++sten) {
+            const double x = scaleX(sten);
+            const bool pole = sten <= 3 || sten >= 8;
+            out.line(x, axis - (pole ? 1.2 : 0.8), x, axis + (pole ? 1.2 : 0.8), pole ? 0.25 : 0.15,
+                     "#000000");
+        }
+        int value = 0;
+        std::from_chars(shown.data(), shown.data() + shown.size(), value);
+        if (value >= 1 && value <= 10) {
+            out.circle(scaleX(value), axis, 1.2, "mark-" + id);
+        } else {
+            // Beyond the axis: an open arrow past its end, with the score.
+            const bool low = value < 1;
+            const double end = low ? scaleAxisLeft : scaleAxisRight;
+            const double tip = low ? end - 3.2 : end + 3.2;
+            out.shape("polygon", {{end, axis - 1.5}, {end, axis + 1.5}, {tip, axis}},
+                      "fill=\"#FFFFFF\" stroke=\"#000000\" stroke-width=\"0.35\"", "beyond-" + id);
+            out.text(tip + (low ? -0.8 : 0.8), axis + 1, shown, smallSize + 0.4, W::Bold,
+                     low ? Anchor::End : Anchor::Start, "beyond-score-" + id);
+            out.text(end, axis - 2, low ? words::belowAxis : words::aboveAxis, smallSize,
+                     W::Regular, low ? Anchor::Start : Anchor::End);
+        }
+        const auto [high, lowPole] = poles(scale.caption);
+        out.text(scaleAxisLeft, axis + 4.2, lowPole, smallSize, W::Regular, Anchor::Start,
+                 "low-" + id);
+        out.text(scaleAxisRight, axis + 4.2, high, smallSize, W::Regular, Anchor::End,
+                 "high-" + id);
+    }
+    return y + 6 * scaleRow;
+}
+
+// A heading and its paragraph, flowing onto the next page if need be.
+void writeParagraph(SheetWriter& out, double& y, std::string_view heading, std::string_view text) {
+    const double height = bodySize * lineGap;
+    // A heading stays with the first line of its text.
+    if (!out.fits(y, height * 2)) out.newPage(y);
+    out.text(left, out.lineAt(y, height), heading, bodySize, W::Bold);
+    for (const std::string& line : wrapped(text, right - left, bodySize, W::Regular)) {
+        out.text(left, out.lineAt(y, height), line, bodySize);
+    }
+    y += 1.5;
+}
+
+// How many millimetres a paragraph with its heading takes.
+double paragraphHeight(std::string_view text) {
+    return bodySize * lineGap *
+               double(1 + wrapped(text, right - left, bodySize, W::Regular).size()) +
+           1.5;
+}
+
+}  // namespace
+
+std::string resultSheet(const SheetSubject& subject, const SheetFacts& facts) {
+    std::string running =
+        trimmed(windowCaption) + ". " + std::string(words::madeOn) + " " + facts.madeOn + ".";
+    if (!facts.personId.empty())
+        running += " " + std::string(words::personLine) + ": " + facts.personId;
+    SheetWriter out(std::move(running));
+    const double entriesTop = writeHeading(out, facts);
+    const double entriesEnd = writeEntries(out, subject, entriesTop);
+    const double scalesEnd = writeScales(out, subject, entriesTop + 8);
+    double y = std::max(entriesEnd, scalesEnd) + 8;
+
+    out.text(left, y,
+             design("Frame4").caption + ": " + std::string(subject.scores.psychological.verdict),
+             headingSize + 0.5, W::Bold, Anchor::Start, "verdict");
+    y += 4;
+    out.line(left, y, right, y, 0.2, "#808080");
+    y += 5.5;
+    out.text(left, y, words::interpretations, headingSize, W::Bold);
+    y += 2;
+    for (const ProfileScale& scale : *subject.scores.scales) {
+        writeParagraph(out, y, scale.caption, interpretationText(scale.id));
+    }
+    // The help text's account of the poles, where room is left for it.
+    if (out.fits(y, paragraphHeight(readingScalesText))) {
+        writeParagraph(out, y, words::readingScales, readingScalesText);
+    }
+    out.footers();
+    return out.document();
+}
+
+int sheetPageCount(std::string_view svg) {
+    const std::string_view key = "viewBox=\"0 0 ";
+    const auto at = svg.find(key);
+    if (at == std::string_view::npos) return 0;
+    std::string_view rest = svg.substr(at + key.size());
+    rest.remove_prefix(std::min(rest.find(' ') + 1, rest.size()));
+    // Every page is a whole number of millimetres high.
+    int height = 0;
+    std::from_chars(rest.data(), rest.data() + rest.size(), height);
+    return int(std::lround(height / sheetPageHeight));
+}
+
+}  // namespace quorvel::form

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+
+#include "entry_checks.h"
+#include "person_scores.h"
+
+namespace quorvel::form {
+
+// What a result sheet shows of one scored person: the entries as they were
+// typed, the numbers the checks made of them, and what those numbers gave.
+struct SheetSubject {
+    EntryTexts typed;
+    FactorScores values;
+    PersonScores scores;
+};
+
+// What the sheet says of itself.
+struct SheetFacts {
+    std::string madeOn;    // the day it was made, dd.mm.yyyy
+    std::string personId;  // written on the «ФИО / шифр» line; empty leaves it blank
+};
+
+// The sheet's page, in millimetres: A4 portrait.
+inline constexpr double sheetPageWidth = 210;
+inline constexpr double sheetPageHeight = 297;
+
+// The result sheet as one SVG document in millimetres, its pages stacked one
+// under the other: page n (from 0) is the slice from n * sheetPageHeight of
+// the view box. The second page exists only when the interpretation texts
+// do not fit on the first. Texts are set in PT Sans, named, not outlined.
+std::string resultSheet(const SheetSubject& subject, const SheetFacts& facts);
+
+// The number of pages of a sheet that resultSheet wrote.
+int sheetPageCount(std::string_view svg);
+
+}  // namespace quorvel::form

@@ -1,0 +1,248 @@
+#include "result_sheet.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "commands.h"
+#include "control_table.h"
+#include "form_texts.h"
+#include "sheet_font.h"
+
+namespace quorvel::form {
+namespace {
+
+// The sheet's elements that carry an id, by id: their attributes and, for a
+// text, its content.
+struct Element {
+    std::string tag;
+    std::map<std::string, std::string> attributes;
+    std::string text;
+
+    double number(const std::string& name) const { return std::stod(attributes.at(name)); }
+};
+
+// XML text as it reads.
+std::string unescaped(std::string text) {
+    for (const auto& [entity, character] :
+         {std::pair{"&lt;", "<"}, std::pair{"&gt;", ">"}, std::pair{"&quot;", "\""},
+          std::pair{"&apos;", "'"}, std::pair{"&amp;", "&"}}) {
+        for (auto at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1)) {
+            text.replace(at, std::string_view(entity).size(), character);
+        }
+    }
+    return text;
+}
+
+std::map<std::string, Element> elementsById(const std::string& svg) {
+    std::map<std::string, Element> found;
+    static const std::regex element(R"(<(\w+) ([^>]*?)/?>(?:([^<]*)</\1>)?)");
+    static const std::regex attribute(R"re((\S+)="([^"]*)")re");
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), element);
+         it != std::sregex_iterator(); ++it) {
+        Element parsed{(*it)[1], {}, unescaped((*it)[3])};
+        const std::string attributes = (*it)[2];
+        for (auto a = std::sregex_iterator(attributes.begin(), attributes.end(), attribute);
+             a != std::sregex_iterator(); ++a) {
+            parsed.attributes[(*a)[1]] = (*a)[2];
+        }
+        if (parsed.attributes.contains("id")) found[parsed.attributes["id"]] = parsed;
+    }
+    return found;
+}
+
+// Every text of the sheet, in order.
+std::vector<std::string> texts(const std::string& svg) {
+    static const std::regex text(R"(<text[^>]*>([^<]*)</text>)");
+    std::vector<std::string> found;
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), text); it != std::sregex_iterator();
+         ++it) {
+        found.push_back(unescaped((*it)[1]));
+    }
+    return found;
+}
+
+bool hasText(const std::string& svg, const std::string& wanted) {
+    const std::vector<std::string> all = texts(svg);
+    return std::find(all.begin(), all.end(), wanted) != all.end();
+}
+
+SheetSubject scored(const EntryTexts& typed, Sex sex) {
+    const EnterOutcome outcome = enterOutcome(typed, sex, ",");
+    if (!std::holds_alternative<Scored>(outcome)) throw std::runtime_error("entries refused");
+    return std::get<Scored>(outcome).sheet;
+}
+
+EntryTexts uniform(const std::string& age, const std::string& factor) {
+    EntryTexts texts;
+    texts.fill(factor);
+    texts[0] = age;
+    return texts;
+}
+
+// Where a value lies between the axis's ends, 0 at 1 and 1 at 10.
+double share(double x, double at1, double at10) {
+    return (x - at1) / (at10 - at1);
+}
+
+TEST(ResultSheet, FactorMarksStandAtTheirValuesAndShowTheTypedText) {
+    EntryTexts typed = uniform("30", "5");
+    typed[1] = "1";      // A
+    typed[2] = " 5,5 ";  // B, a half, typed with blanks
+    typed[3] = "10";     // C
+    typed[16] = "7.5";   // Q4
+    const auto sheet = elementsById(resultSheet(scored(typed, Sex::Male), {"01.02.2026", {}}));
+
+    const double at1 = sheet.at("mark-A").number("cx");
+    const double at10 = sheet.at("mark-C").number("cx");
+    EXPECT_GT(at10, at1);
+    EXPECT_DOUBLE_EQ(share(sheet.at("mark-B").number("cx"), at1, at10), 4.5 / 9);
+    EXPECT_NEAR(share(sheet.at("mark-Q4").number("cx"), at1, at10), 6.5 / 9, 1e-3);
+    EXPECT_NEAR(share(sheet.at("mark-E").number("cx"), at1, at10), 4.0 / 9, 1e-3);
+    // One row a factor, top to bottom in the window's order.
+    double above = 0;
+    for (std::size_t box = 1; box < entryBoxCount; ++box) {
+        const double y = sheet.at("mark-" + std::string(entryBoxNames[box])).number("cy");
+        EXPECT_GT(y, above) << entryBoxNames[box];
+        above = y;
+    }
+    // The values as typed (blanks around them aside), the line through the marks.
+    EXPECT_EQ(sheet.at("typed-B").text, "5,5");
+    EXPECT_EQ(sheet.at("typed-Q4").text, "7.5");
+    EXPECT_EQ(sheet.at("age").text, std::string(sheet_texts::age) + ": 30");
+    const std::string line = sheet.at("profile-line").attributes.at("points");
+    EXPECT_EQ(std::count(line.begin(), line.end(), ','), 16);
+}
+
+TEST(ResultSheet, ScalesOfTheChosenSexWithTheirScoresOnTheAxis) {
+    for (const Sex sex : {Sex::Male, Sex::Female}) {
+        const SheetSubject subject = scored(uniform("30", "5"), sex);
+        const std::string svg = resultSheet(subject, {"01.02.2026", {}});
+        const auto sheet = elementsById(svg);
+        const auto& own = sex == Sex::Male ? menScales : womenScales;
+        const auto& other = sex == Sex::Male ? womenScales : menScales;
+        for (std::size_t i = 0; i < own.size(); ++i) {
+            const std::string id(own[i].id);
+            EXPECT_TRUE(hasText(svg, std::string(own[i].caption))) << id;
+            EXPECT_EQ(sheet.at("score-" + id).text, subject.scores.shown[i]);
+            const double value = std::stod(subject.scores.shown[i]);
+            const Element& axis = sheet.at("axis-" + id);
+            EXPECT_NEAR(
+                share(sheet.at("mark-" + id).number("cx"), axis.number("x1"), axis.number("x2")),
+                (value - 1) / 9, 1e-3)
+                << id;
+            EXPECT_FALSE(sheet.contains("score-" + std::string(other[i].id)));
+            EXPECT_FALSE(hasText(svg, std::string(other[i].caption))) << other[i].id;
+        }
+        EXPECT_EQ(sheet.at("verdict").text, design("Frame4").caption + ": " +
+                                                std::string(subject.scores.psychological.verdict));
+    }
+}
+
+TEST(ResultSheet, PolesStandAtTheirOwnEndsOfTheAxis) {
+    const std::string svg = resultSheet(scored(uniform("30", "5"), Sex::Female), {"x", {}});
+    const auto sheet = elementsById(svg);
+    // "Интеллектуальность-женская логика": high scores first, low second.
+    const Element& high = sheet.at("high-FW5");
+    const Element& low = sheet.at("low-FW5");
+    EXPECT_EQ(high.text, "Интеллектуальность");
+    EXPECT_EQ(low.text, "женская логика");
+    EXPECT_EQ(low.number("x"), sheet.at("axis-FW5").number("x1"));
+    EXPECT_EQ(high.number("x"), sheet.at("axis-FW5").number("x2"));
+    EXPECT_EQ(high.attributes.at("text-anchor"), "end");
+}
+
+TEST(ResultSheet, ScoresOffTheAxisAreMarkedBeyondItsEndWithTheirNumber) {
+    // A man of 50 with every factor 1 shows 0 on FM4.
+    const SheetSubject subject = scored(uniform("50", "1"), Sex::Male);
+    ASSERT_EQ(subject.scores.shown[3], "0");
+    const auto sheet = elementsById(resultSheet(subject, {"x", {}}));
+    const std::string id = "FM4";
+    EXPECT_FALSE(sheet.contains("mark-" + id)) << "a mark on the axis would read as 1";
+    const Element& beyond = sheet.at("beyond-" + id);
+    const Element& axis = sheet.at("axis-" + id);
+    // Every point of the arrow at or before the axis's low end.
+    std::stringstream points(beyond.attributes.at("points"));
+    for (std::string point; points >> point;) {
+        EXPECT_LE(std::stod(point.substr(0, point.find(','))), axis.number("x1")) << id;
+    }
+    EXPECT_EQ(sheet.at("beyond-score-" + id).text, "0");
+    EXPECT_EQ(sheet.at("score-" + id).text, "0");
+    EXPECT_TRUE(sheet.contains("mark-FM3"));
+    EXPECT_FALSE(sheet.contains("beyond-FM3"));
+}
+
+TEST(ResultSheet, TheHeadingNamesTheDayAndTheCodeEscaped) {
+    const SheetSubject subject = scored(uniform("30", "5"), Sex::Male);
+    const std::string svg = resultSheet(subject, {"22.12.2026", "<b>&\"x\""});
+    const auto sheet = elementsById(svg);
+    EXPECT_EQ(sheet.at("made-on").text, std::string(sheet_texts::madeOn) + " 22.12.2026");
+    EXPECT_EQ(sheet.at("person-id-1").text, "<b>&\"x\"");
+    EXPECT_EQ(svg.find("<b>"), std::string::npos);
+    EXPECT_TRUE(hasText(
+        svg, std::string(windowCaption.substr(0, windowCaption.find_last_not_of(' ') + 1))));
+    // With no code the line stays empty, to be filled in by hand.
+    EXPECT_FALSE(elementsById(resultSheet(subject, {"22.12.2026", {}})).contains("person-id-1"));
+}
+
+TEST(ResultSheet, ALongCodeIsWrappedWhole) {
+    std::string code = "Иванова Мария Петровна, шифр ";
+    for (int i = 0; i < 12; ++i) code += "ПСИ-2026-" + std::to_string(1000 + i) + " ";
+    code += "0123456789012345678901234567890123456789012345678901234567890123456789";
+    const auto sheet =
+        elementsById(resultSheet(scored(uniform("30", "5"), Sex::Male), {"x", code}));
+    std::string joined;
+    for (int line = 1; sheet.contains("person-id-" + std::to_string(line)); ++line) {
+        const Element& text = sheet.at("person-id-" + std::to_string(line));
+        EXPECT_LE(
+            text.number("x") + textWidth(text.text, text.number("font-size"), SheetWeight::Bold),
+            sheetPageWidth - 15);
+        joined += text.text;
+    }
+    std::string spaceless = code;
+    std::erase(spaceless, ' ');
+    std::erase(joined, ' ');
+    EXPECT_EQ(joined, spaceless);
+    EXPECT_TRUE(sheet.contains("person-id-3"));
+}
+
+TEST(ResultSheet, InterpretationsOverflowOntoASecondPageOnly) {
+    const SheetSubject man = scored(uniform("30", "5"), Sex::Male);
+    const std::string one = resultSheet(man, {"x", {}});
+    EXPECT_EQ(sheetPageCount(one), 1);
+    EXPECT_NE(one.find("viewBox=\"0 0 210 297\""), std::string::npos);
+
+    // A code of several lines pushes the texts of the women's scales over.
+    const std::string code(400, 'W');
+    const SheetSubject woman = scored(uniform("30", "5"), Sex::Female);
+    const std::string two = resultSheet(woman, {"x", code});
+    ASSERT_EQ(sheetPageCount(two), 2);
+    EXPECT_NE(two.find("viewBox=\"0 0 210 594\""), std::string::npos);
+    EXPECT_TRUE(
+        hasText(two, std::string(sheet_texts::page) + " 2 " + std::string(sheet_texts::of) + " 2"));
+    // Every text line inside a page's body, none across a page's edge.
+    static const std::regex baseline(R"re(<text[^>]* y="([0-9.]+)")re");
+    for (auto it = std::sregex_iterator(two.begin(), two.end(), baseline);
+         it != std::sregex_iterator(); ++it) {
+        const double y = std::fmod(std::stod((*it)[1]), sheetPageHeight);
+        EXPECT_GT(y, 5);
+        EXPECT_LT(y, sheetPageHeight - 5);
+    }
+    // Each interpretation is on the sheet from its start to its end,
+    // wherever its lines fell.
+    std::string all;
+    for (const std::string& text : texts(two)) all += text;
+    std::erase(all, ' ');
+    for (const ProfileScale& scale : womenScales) {
+        std::string words(interpretationText(scale.id));
+        std::erase(words, ' ');
+        EXPECT_NE(all.find(words.substr(0, 30)), std::string::npos) << scale.id;
+        EXPECT_NE(all.find(words.substr(words.size() - 30)), std::string::npos) << scale.id;
+    }
+}
+
+}  // namespace
+}  // namespace quorvel::form

@@ -3,13 +3,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QGuiApplication>
 #include <charconv>
 #include <csignal>
+#include <ctime>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "byte_stream.h"
+#include "pdf_sheets.h"
 #include "score_table.h"
 
 namespace {
@@ -17,7 +21,8 @@ namespace {
 using namespace quorvel::batch;
 
 constexpr std::string_view helpText =
-    "Использование: quorvel-score [--raw] [--jobs N] [--] [ФАЙЛ]\n"
+    "Использование: quorvel-score [--raw] [--jobs N] [--sheets ФАЙЛ.pdf [--sheet-id СТОЛБЕЦ]]\n"
+    "                     [--] [ФАЙЛ]\n"
     "\n"
     "Считает шкалы профиля и «психологический» пол для каждой строки таблицы\n"
     "с результатами 16PF, точно так же, как окно Quorvel. Читает ФАЙЛ или, если\n"
@@ -41,6 +46,11 @@ constexpr std::string_view helpText =
     "  --raw      добавить также FM1_raw..FW6_raw и Psex_index (17 значащих цифр)\n"
     "  --jobs N   считать в N потоков (по умолчанию - по числу доступных процессоров);\n"
     "             результат от N не зависит\n"
+    "  --sheets ФАЙЛ.pdf\n"
+    "             записать также лист результатов каждой посчитанной строки, по\n"
+    "             порядку, в один файл PDF (для отклонённых строк листов нет)\n"
+    "  --sheet-id СТОЛБЕЦ\n"
+    "             значение этого столбца пишется на листе в строке «ФИО / шифр»\n"
     "  --help     показать эту справку\n"
     "  --version  показать версию\n"
     "  --         дальше только имя файла\n"
@@ -61,6 +71,27 @@ int answer(std::string_view text) {
     return exitFormatError;
 }
 
+// Today in local time, as the result sheets give it: dd.mm.yyyy.
+std::string today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%d.%m.%Y", &local);
+    return text;
+}
+
+// An option's value, given as "--name value" or "--name=value"; nothing
+// when arg is another option.
+std::optional<std::string> optionValue(std::string_view name, int& i, int argc, char** argv) {
+    const std::string_view arg = argv[i];
+    if (arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '=')
+        return std::string(arg.substr(name.size() + 1));
+    if (arg != name) return std::nullopt;
+    if (i + 1 == argc) return std::string();
+    return std::string(argv[++i]);
+}
+
 int scoreFile(int fd, const std::string& name, const ScoreOptions& options) {
     if (const std::string reason = unreadableReason(fd); !reason.empty()) {
         std::cerr << "quorvel-score: " << name << ": " << reason << '\n';
@@ -77,6 +108,7 @@ int main(int argc, char** argv) {
     // A closed pipe is a failed write, reported like any other.
     std::signal(SIGPIPE, SIG_IGN);
     ScoreOptions settings{.jobs = availableProcessors()};
+    std::string sheetsPath;
     std::string file;
     bool haveFile = false;
     bool options = true;
@@ -90,12 +122,18 @@ int main(int argc, char** argv) {
             return answer("quorvel-score " QUORVEL_VERSION "\n");
         } else if (options && arg == "--raw") {
             settings.raw = true;
-        } else if (options && (arg == "--jobs" || arg.starts_with("--jobs="))) {
-            std::string_view count = arg.substr(std::min(arg.size(), std::size_t(7)));
-            if (arg == "--jobs") {
-                if (i + 1 == argc) return usageError("после --jobs нужно число потоков");
-                count = argv[++i];
-            }
+        } else if (const auto path =
+                       options ? optionValue("--sheets", i, argc, argv) : std::nullopt) {
+            if (path->empty()) return usageError("после --sheets нужно имя файла PDF");
+            sheetsPath = *path;
+        } else if (const auto column =
+                       options ? optionValue("--sheet-id", i, argc, argv) : std::nullopt) {
+            if (column->empty()) return usageError("после --sheet-id нужно имя столбца");
+            settings.sheetIdColumn = *column;
+        } else if (const auto jobsValue =
+                       options ? optionValue("--jobs", i, argc, argv) : std::nullopt) {
+            if (jobsValue->empty()) return usageError("после --jobs нужно число потоков");
+            const std::string_view count = *jobsValue;
             unsigned jobs = 0;
             const auto [end, error] =
                 std::from_chars(count.data(), count.data() + count.size(), jobs);
@@ -115,13 +153,49 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (!haveFile || file == "-") return scoreFile(STDIN_FILENO, "-", settings);
-    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        std::cerr << "quorvel-score: " << file << ": не удаётся открыть файл\n";
-        return exitFormatError;
+    if (!settings.sheetIdColumn.empty() && sheetsPath.empty())
+        return usageError("--sheet-id действует только вместе с --sheets");
+
+    // The sheets are drawn by Qt, which needs an application but no screen.
+    static int qtArgc = 3;
+    static char qtName[] = "quorvel-score", qtPlatform[] = "-platform", qtOffscreen[] = "offscreen";
+    static char* qtArgv[] = {qtName, qtPlatform, qtOffscreen, nullptr};
+    std::optional<QGuiApplication> qt;
+    std::optional<PdfSheets> sheets;
+    if (!sheetsPath.empty()) {
+        // Qt's own notes (a missing runtime directory, say) are not this
+        // program's messages; its failures reach the user through PdfSheets.
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtCriticalMsg || type == QtFatalMsg)
+                std::cerr << "quorvel-score: " << text.toStdString() << '\n';
+        });
+        qt.emplace(qtArgc, qtArgv);
+        sheets.emplace(sheetsPath);
+        settings.sheets = &*sheets;
+        settings.sheetDate = today();
     }
-    const int status = scoreFile(fd, file, settings);
-    close(fd);
+
+    int status = exitFormatError;
+    if (!haveFile || file == "-") {
+        status = scoreFile(STDIN_FILENO, "-", settings);
+    } else if (const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC); fd < 0) {
+        std::cerr << "quorvel-score: " << file << ": не удаётся открыть файл\n";
+    } else {
+        status = scoreFile(fd, file, settings);
+        close(fd);
+    }
+
+    if (sheets) {
+        if (!sheets->finish()) {
+            std::cerr << "quorvel-score: " << sheetsPath << ": " << sheets->problem() << '\n';
+            return exitFormatError;
+        }
+        // After a table refused as a whole, its line says all.
+        if (sheets->sheets() > 0 || status != exitFormatError) {
+            std::cerr << "quorvel-score: " << sheetsPath
+                      << ": листов результатов: " << sheets->sheets()
+                      << (sheets->sheets() == 0 ? ", файл не записан" : "") << '\n';
+        }
+    }
     return status;
 }

@@ -98,7 +98,8 @@ std::vector<std::string> resultHeader(bool raw) {
 }
 
 bool scoreRow(const std::vector<std::string_view>& row, std::size_t headerWidth,
-              const ColumnMap& columns, bool raw, std::vector<std::string>& added) {
+              const ColumnMap& columns, bool raw, std::vector<std::string>& added,
+              form::SheetSubject* sheet) {
     added.assign(errorColumn + 1 + (raw ? rawColumns : 0), std::string());
     if (row.size() != headerWidth) {
         added[errorColumn] = fieldCountMessage(row.size(), headerWidth);
@@ -124,7 +125,8 @@ bool scoreRow(const std::vector<std::string_view>& row, std::size_t headerWidth,
         return false;
     }
 
-    const PersonScores person = scorePerson(*sex, std::get<FactorScores>(checked));
+    const FactorScores& values = std::get<FactorScores>(checked);
+    const PersonScores person = scorePerson(*sex, values);
     const std::size_t first = *sex == Sex::Male ? 0 : 6;
     for (std::size_t i = 0; i < person.shown.size(); ++i) {
         added[first + i] = person.shown[i];
@@ -132,6 +134,7 @@ bool scoreRow(const std::vector<std::string_view>& row, std::size_t headerWidth,
     }
     added[psexColumn] = person.psychological.verdict;
     if (raw) added[errorColumn + 1 + scaleColumns] = rawText(person.psychological.index);
+    if (sheet) *sheet = {texts, values, person};
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "factor_scores.h"
+#include "result_sheet.h"
 
 namespace quorvel::batch {
 
@@ -36,7 +37,9 @@ std::vector<std::string> resultHeader(bool raw);
 // the row was scored; a refused row carries the window's message in "error",
 // naming a field by the table's own column name. Numbers may use '.' or a
 // decimal comma (in a ','-delimited table only a quoted field holds one).
+// A scored row also fills sheet, when given, with what its result sheet shows.
 bool scoreRow(const std::vector<std::string_view>& row, std::size_t headerWidth,
-              const ColumnMap& columns, bool raw, std::vector<std::string>& added);
+              const ColumnMap& columns, bool raw, std::vector<std::string>& added,
+              form::SheetSubject* sheet = nullptr);
 
 }  // namespace quorvel::batch

@@ -9,8 +9,10 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <variant>
 #include <vector>
 
+#include "result_sheet.h"
 #include "row_scoring.h"
 #include "table_reader.h"
 #include "text_case.h"
@@ -64,6 +66,7 @@ struct Block {
 // What scoring a block gave: its output text, and where it had to stop.
 struct ScoredBlock {
     std::string output;
+    std::vector<std::string> sheets;  // the result sheets of its scored rows, in order
     bool allScored = true;
     std::size_t lastLine = 0;            // of its last record, 0 for none
     std::optional<std::size_t> cut;      // the line of a record cut off by a failed read
@@ -71,11 +74,22 @@ struct ScoredBlock {
 };
 
 // Scores blocks; shared by every job, it holds nothing that changes.
+// What the result sheets need besides a row's scores: the day, and the
+// column whose value stands on the «ФИО / шифр» line.
+struct SheetRequest {
+    std::string date;
+    std::optional<std::size_t> idColumn;
+};
+
 class BlockScorer {
    public:
     BlockScorer(char delimiter, const ColumnMap& columns, std::size_t headerWidth,
-                const ResultLayout& layout)
-        : delimiter_(delimiter), columns_(columns), headerWidth_(headerWidth), layout_(layout) {
+                const ResultLayout& layout, const std::optional<SheetRequest>& sheets)
+        : delimiter_(delimiter),
+          columns_(columns),
+          headerWidth_(headerWidth),
+          layout_(layout),
+          sheets_(sheets) {
         // Whether every result goes after the table's own columns (layOut
         // adds them there in the order of their indexes).
         for (std::size_t i = 0; i < layout.places.size(); ++i) {
@@ -92,6 +106,7 @@ class BlockScorer {
         TableReader reader(block.text, block.firstLine);
         std::vector<std::string_view> row, out;
         std::vector<std::string> added;
+        form::SheetSubject subject;
         while (true) {
             const TableReader::Status status = reader.next(delimiter_, row);
             if (status == TableReader::Status::End) break;
@@ -104,8 +119,14 @@ class BlockScorer {
                 scored.cut = reader.line();
                 break;
             }
-            scored.allScored =
-                scoreRow(row, headerWidth_, columns_, layout_.raw, added) && scored.allScored;
+            const bool rowScored = scoreRow(row, headerWidth_, columns_, layout_.raw, added,
+                                            sheets_ ? &subject : nullptr);
+            scored.allScored = rowScored && scored.allScored;
+            if (rowScored && sheets_) {
+                const std::string id =
+                    sheets_->idColumn ? std::string(trimBlanks(row[*sheets_->idColumn])) : "";
+                scored.sheets.push_back(form::resultSheet(subject, {sheets_->date, id}));
+            }
             if (appendOnly_ && row.size() == headerWidth_ && !reader.recordQuoted()) {
                 // The row as it stands, then the results: no field needs quotes.
                 scored.output.append(reader.recordText());
@@ -140,6 +161,7 @@ class BlockScorer {
     const ColumnMap& columns_;
     std::size_t headerWidth_;
     const ResultLayout& layout_;
+    const std::optional<SheetRequest>& sheets_;
 };
 
 // Jobs that score blocks while the caller reads the next ones and writes
@@ -252,6 +274,17 @@ class BlockCutter {
     bool ended_ = false;
 };
 
+// The column named for the sheets' codes, found as the required columns are.
+std::variant<std::size_t, std::string> sheetIdColumn(const std::vector<std::string>& header,
+                                                     const std::string& wanted) {
+    for (std::size_t column = 0; column < header.size(); ++column) {
+        if (foldForMatching(header[column]) == foldForMatching(wanted)) return column;
+    }
+    std::string names;
+    for (const std::string& name : header) names += (names.empty() ? "" : ", ") + name;
+    return "нет столбца \"" + wanted + "\" для --sheet-id; столбцы таблицы: " + names;
+}
+
 // Reads text until its first line is whole (or the input ends).
 std::string readFirstLine(TextInput& input) {
     std::string text;
@@ -315,6 +348,16 @@ int scoreTable(ByteSource& source, ByteSink& sink, std::ostream& err, const std:
     if (const auto* error = std::get_if<std::string>(&mapped))
         return fail(err, at(headerLine), *error);
     const ColumnMap& columns = std::get<ColumnMap>(mapped);
+    std::optional<SheetRequest> sheets;
+    if (options.sheets) {
+        sheets = SheetRequest{options.sheetDate, std::nullopt};
+        if (!options.sheetIdColumn.empty()) {
+            const auto found = sheetIdColumn(header, options.sheetIdColumn);
+            if (const auto* error = std::get_if<std::string>(&found))
+                return fail(err, at(headerLine), *error);
+            sheets->idColumn = std::get<std::size_t>(found);
+        }
+    }
     const ResultLayout layout = layOut(header, options.raw);
     {
         std::string headerText;
@@ -324,7 +367,7 @@ int scoreTable(ByteSource& source, ByteSink& sink, std::ostream& err, const std:
         output.append(headerText);
     }
 
-    const BlockScorer scorer(delimiter, columns, header.size(), layout);
+    const BlockScorer scorer(delimiter, columns, header.size(), layout, sheets);
     BlockCutter cutter(input, std::move(text), std::max<std::size_t>(options.blockSize, 1));
     cutter.start(delimiter, afterHeader, lineAfterHeader);
     std::optional<BlockPool> pool;
@@ -355,6 +398,7 @@ int scoreTable(ByteSource& source, ByteSink& sink, std::ostream& err, const std:
             scored = scorer.score(*block);
         }
         output.append(scored.output);
+        for (const std::string& sheet : scored.sheets) options.sheets->add(sheet);
         allScored = allScored && scored.allScored;
         if (scored.lastLine > 0) lastLine = scored.lastLine;
         if (output.failed()) return fail(err, name, output.failure());

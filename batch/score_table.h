@@ -13,11 +13,24 @@ inline constexpr int exitScored = 0;       // every row was scored
 inline constexpr int exitSomeRefused = 1;  // some rows were refused; all were written
 inline constexpr int exitFormatError = 2;  // usage, unreadable input, failed write, bad table
 
+// Where the result sheets of scored rows go, one after another in table
+// order (a PDF file, say). It keeps its own failures.
+class SheetSink {
+   public:
+    virtual ~SheetSink() = default;
+    virtual void add(const std::string& svg) = 0;
+};
+
 struct ScoreOptions {
     bool raw = false;   // add the raw values and the index
     unsigned jobs = 1;  // threads that score blocks of rows at once
     // About how much text one block of whole rows holds.
     std::size_t blockSize = std::size_t(256) << 10;
+    // A result sheet for every scored row, made on sheetDate (dd.mm.yyyy),
+    // with the value of the column named sheetIdColumn (if any) as its code.
+    SheetSink* sheets = nullptr;
+    std::string sheetDate{};
+    std::string sheetIdColumn{};
 };
 
 // The processors this process may run on.

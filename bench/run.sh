@@ -83,6 +83,19 @@ if $have_duckdb; then
 fi
 rm -f "$work"/*.csv
 
+echo "== result sheets, one core"
+"$bin/make_table" 1000 mixed >"$work/1k.csv"
+plain=$(run_time "$work/1k.csv" "$bin/quorvel-score" --jobs 1)
+sheets=$(for _ in 1 2 3; do
+    "$bin/measure" "$work/1k.csv" /dev/null "$bin/quorvel-score" --jobs 1 \
+        --sheets "$work/sheets.pdf" --sheet-id id 2>/dev/null | cut -d' ' -f1
+done | median)
+pdf_bytes=$(stat -c %s "$work/sheets.pdf")
+echo "1,000 rows: without --sheets ${plain} s; with --sheets ${sheets} s"
+echo "  $(awk -v s="$sheets" 'BEGIN {printf "%.0f", 1000 / s}') sheets a second (goal 200)"
+echo "  $((pdf_bytes / 1000)) bytes a sheet, fonts embedded once (goal under 60000)"
+rm -f "$work"/1k.csv "$work"/sheets.pdf
+
 if [ -x "$bin/quorvel" ] && command -v Xvfb >/dev/null; then
     echo "== the window's start-up under Xvfb"
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &

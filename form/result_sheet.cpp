@@ -23,14 +23,15 @@ constexpr double footerLine = 287;
 
 // The factor profile on the left, the six scales on the right.
 constexpr double profileAxisLeft = 42, profileAxisRight = 98;
-constexpr double profileRow = 4.6;
+constexpr double profileRow = 4.2;
 constexpr double scalesLeft = 110;
 constexpr double scaleAxisLeft = 112, scaleAxisRight = 180;
-constexpr double scaleRow = 12.8;
+constexpr double scaleRow = 12.2;
 
 // Type sizes.
 constexpr double titleSize = 6, headingSize = 4, bodySize = 3.2, smallSize = 2.6, scoreSize = 5;
-constexpr double lineGap = 1.25;  // line height over type size for running text
+constexpr double paragraphSize = 3;  // the interpretation texts
+constexpr double lineGap = 1.25;     // line height over type size for running text
 
 // A coordinate or size to the hundredth of a millimetre, as plain digits
 // (the general double formatting would bring its tables into the page).
@@ -363,20 +364,20 @@ double writeScales(SheetWriter& out, const SheetSubject& subject, double y) {
 
 // A heading and its paragraph, flowing onto the next page if need be.
 void writeParagraph(SheetWriter& out, double& y, std::string_view heading, std::string_view text) {
-    const double height = bodySize * lineGap;
+    const double height = paragraphSize * lineGap;
     // A heading stays with the first line of its text.
     if (!out.fits(y, height * 2)) out.newPage(y);
-    out.text(left, out.lineAt(y, height), heading, bodySize, W::Bold);
-    for (const std::string& line : wrapped(text, right - left, bodySize, W::Regular)) {
-        out.text(left, out.lineAt(y, height), line, bodySize);
+    out.text(left, out.lineAt(y, height), heading, paragraphSize, W::Bold);
+    for (const std::string& line : wrapped(text, right - left, paragraphSize, W::Regular)) {
+        out.text(left, out.lineAt(y, height), line, paragraphSize);
     }
     y += 1.5;
 }
 
 // How many millimetres a paragraph with its heading takes.
 double paragraphHeight(std::string_view text) {
-    return bodySize * lineGap *
-               double(1 + wrapped(text, right - left, bodySize, W::Regular).size()) +
+    return paragraphSize * lineGap *
+               double(1 + wrapped(text, right - left, paragraphSize, W::Regular).size()) +
            1.5;
 }
 

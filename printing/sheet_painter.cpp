@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QXmlStreamReader>
-#include <functional>
 #include <vector>
 
 #include "result_sheet.h"
@@ -24,9 +23,9 @@ bool loadFonts() {
     return loaded;
 }
 
-// Type is laid out at a hundred times its size, so that the font's pixel
-// size, a whole number, keeps the sheet's tenths of a millimetre.
-constexpr qreal typeScale = 100;
+// The painter works in hundredths of a millimetre, so that a font's pixel
+// size, a whole number, keeps the sheet's type sizes to the hundredth.
+constexpr qreal unitsPerMillimetre = 100;
 
 // One element of the sheet, ready to paint, and the band of the stacked
 // pages it lies in.
@@ -44,8 +43,9 @@ QColor colour(const QXmlStreamAttributes& attributes, const char* name) {
     return value.isEmpty() || value == u"none" ? QColor() : QColor(value.toString());
 }
 
+// A length of the sheet in the painter's units.
 qreal length(const QXmlStreamAttributes& attributes, const char* name) {
-    return attribute(attributes, name).toDouble();
+    return attribute(attributes, name).toDouble() * unitsPerMillimetre;
 }
 
 QPen strokeOf(const QXmlStreamAttributes& attributes) {
@@ -67,7 +67,8 @@ QPolygonF pointsOf(const QXmlStreamAttributes& attributes) {
     QPolygonF points;
     for (const QStringView pair : attribute(attributes, "points").split(u' ', Qt::SkipEmptyParts)) {
         const qsizetype comma = pair.indexOf(u',');
-        points << QPointF(pair.left(comma).toDouble(), pair.mid(comma + 1).toDouble());
+        points << QPointF(pair.left(comma).toDouble(), pair.mid(comma + 1).toDouble()) *
+                      unitsPerMillimetre;
     }
     return points;
 }
@@ -75,7 +76,7 @@ QPolygonF pointsOf(const QXmlStreamAttributes& attributes) {
 // The painter's commands for one element of the sheet; false for an element
 // it does not know.
 bool shapeOf(const QString& name, const QXmlStreamAttributes& a, const QString& text,
-             const QString& family, const QColor& textColour, Shape& shape) {
+             const QString& family, const QColor& textColour, TypeCache& type, Shape& shape) {
     if (name == u"rect") {
         const QRectF box(length(a, "x"), length(a, "y"), length(a, "width"), length(a, "height"));
         const QBrush fill = fillOf(a, textColour);
@@ -112,24 +113,19 @@ bool shapeOf(const QString& name, const QXmlStreamAttributes& a, const QString& 
                          p.drawPolyline(points);
                  }};
     } else if (name == u"text") {
-        QFont font(family);
-        font.setPixelSize(qRound(length(a, "font-size") * typeScale));
-        font.setBold(attribute(a, "font-weight") == u"bold");
-        font.setHintingPreference(QFont::PreferNoHinting);
+        const qreal size = length(a, "font-size");
+        const std::shared_ptr<const SetText> set =
+            type.set(text, family, qRound(size), attribute(a, "font-weight") == u"bold");
         const QPointF at(length(a, "x"), length(a, "y"));
         const QStringView anchor = attribute(a, "text-anchor");
         const qreal share = anchor == u"middle" ? 0.5 : anchor == u"end" ? 1 : 0;
-        const qreal size = length(a, "font-size");
         const QColor fill = fillOf(a, textColour).color();
-        shape = {at.y() - size, at.y() + size / 3, [font, at, share, text, fill](QPainter& p) {
-                     p.save();
-                     p.translate(at);
-                     p.scale(1 / typeScale, 1 / typeScale);
-                     p.setFont(font);
+        // A static text is placed by its top-left corner.
+        const QPointF corner = at - QPointF(share * set->width, set->ascent);
+        shape = {at.y() - size, at.y() + size / 3, [set, corner, fill](QPainter& p) {
+                     p.setFont(set->font);
                      p.setPen(fill);
-                     const qreal width = QFontMetricsF(font, p.device()).horizontalAdvance(text);
-                     p.drawText(QPointF(-share * width, 0), text);
-                     p.restore();
+                     p.drawStaticText(corner, set->text);
                  }};
     } else {
         return false;
@@ -138,6 +134,28 @@ bool shapeOf(const QString& name, const QXmlStreamAttributes& a, const QString& 
 }
 
 }  // namespace
+
+std::shared_ptr<const SetText> TypeCache::set(const QString& text, const QString& family,
+                                              int pixelSize, bool bold) {
+    const QString key =
+        text + QChar(0) + family + QChar(0) + QString::number(pixelSize) + (bold ? u'b' : u'r');
+    if (const auto found = texts_.find(key); found != texts_.end()) return found->second;
+    // The codes and entries of a long table differ sheet by sheet: the
+    // cache starts again rather than grow with the table.
+    if (texts_.size() >= 4096) texts_.clear();
+    QFont font(family);
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    QStaticText laidOut(text);
+    laidOut.setTextFormat(Qt::PlainText);
+    laidOut.prepare(QTransform(), font);
+    const QFontMetricsF metrics(font);
+    auto set = std::make_shared<const SetText>(
+        SetText{laidOut, font, metrics.horizontalAdvance(text), metrics.ascent()});
+    texts_.emplace(key, set);
+    return set;
+}
 
 void useSheetPage(QPagedPaintDevice& device) {
     device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
@@ -177,7 +195,7 @@ bool SheetPainter::add(std::string_view svg) {
         }
         const QString text = name == u"text" ? reader.readElementText() : QString();
         Shape shape;
-        if (!shapeOf(name, attributes, text, family, textColour, shape))
+        if (!shapeOf(name, attributes, text, family, textColour, type_, shape))
             return fail(QStringLiteral("неизвестный элемент листа: ") + name);
         shapes.push_back(std::move(shape));
     }
@@ -192,15 +210,14 @@ bool SheetPainter::add(std::string_view svg) {
     p.setRenderHint(QPainter::Antialiasing);
     for (int page = 0; page < pages; ++page) {
         if (pages_ > 0 && !device_.newPage()) return fail(QStringLiteral("ошибка записи"));
-        const qreal pageTop = page * form::sheetPageHeight;
+        const qreal pageTop = page * form::sheetPageHeight * unitsPerMillimetre;
+        const qreal pageHeight = form::sheetPageHeight * unitsPerMillimetre;
         p.save();
-        p.scale(device_.width() / form::sheetPageWidth, device_.height() / form::sheetPageHeight);
+        p.scale(device_.width() / (form::sheetPageWidth * unitsPerMillimetre),
+                device_.height() / pageHeight);
         p.translate(0, -pageTop);
         for (const Shape& shape : shapes) {
-            if (shape.bottom < pageTop || shape.top > pageTop + form::sheetPageHeight) continue;
-            p.save();
-            shape.paint(p);
-            p.restore();
+            if (shape.bottom >= pageTop && shape.top <= pageTop + pageHeight) shape.paint(p);
         }
         p.restore();
         ++pages_;

@@ -1,13 +1,35 @@
 #pragma once
 
+#include <QFont>
+#include <QStaticText>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 
 class QPagedPaintDevice;
 class QPainter;
 
 namespace quorvel::printing {
+
+// A text laid out in its font, once for every sheet that holds it: most of a
+// sheet's words are the same from one sheet to the next.
+struct SetText {
+    QStaticText text;
+    QFont font;
+    qreal width;   // its advance
+    qreal ascent;  // from its top to its baseline
+};
+
+class TypeCache {
+   public:
+    std::shared_ptr<const SetText> set(const QString& text, const QString& family, int pixelSize,
+                                       bool bold);
+
+   private:
+    std::unordered_map<QString, std::shared_ptr<const SetText>> texts_;
+};
 
 // Paints result sheets, page after page, onto a paged device: a printer or
 // a PDF file. Needs a QGuiApplication.
@@ -32,6 +54,7 @@ class SheetPainter {
 
     QPagedPaintDevice& device_;
     std::unique_ptr<QPainter> painter_;
+    TypeCache type_;
     int pages_ = 0;
     QString problem_;
 };

@@ -12,6 +12,8 @@ packages=(
   fonts-paratype fonts-liberation
   xvfb xdotool xclip x11-utils x11-apps netpbm libx11-dev openbox
   dpkg-dev file desktop-file-utils appstream lintian
+  # Result sheets read back from PDF in the tests.
+  poppler-utils
   # The web page: the core for wasm32-wasi, and Chromium to test it in.
   wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 lld-14
   chromium chromium-driver python3-selenium

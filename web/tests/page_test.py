@@ -3,9 +3,12 @@ Tab, Enter, Esc. Run by CTest with QUORVEL_PAGE (the page), QUORVEL_TABLE
 (the control table as JSON), QUORVEL_CASES (the command cases that the
 desktop window runs too) and QUORVEL_LANGUAGE (ru or en)."""
 
+import base64
 import json
 import os
 import pathlib
+import subprocess
+import tempfile
 import unittest
 
 from selenium.webdriver.common.action_chains import ActionChains
@@ -393,6 +396,62 @@ class Messages(PageCase):
         shown = self.take_message("click")
         self.assertEqual(shown["text"], 'Значение в поле "Возраст" не является числом, проверьте и исправьте')
         self.assertEqual(driver.find_elements(By.CSS_SELECTOR, "#messageText *"), [])
+
+
+class ResultSheet(PageCase):
+    """Printing, as the browser's print or "Save as PDF" does it (Chromium's
+    DevTools print command with the page's own page size), read back with
+    poppler's pdftotext."""
+
+    def print_pdf(self):
+        printed = driver.execute_cdp_cmd("Page.printToPDF", {"preferCSSPageSize": True})
+        path = pathlib.Path(tempfile.mkdtemp(prefix="quorvel-print-")) / "page.pdf"
+        path.write_bytes(base64.b64decode(printed["data"]))
+        info = subprocess.run(["pdfinfo", str(path)], capture_output=True, text=True,
+                              check=True).stdout
+        text = subprocess.run(["pdftotext", "-layout", str(path), "-"], capture_output=True,
+                              text=True, check=True).stdout
+        return info, text
+
+    def sheet(self):
+        return driver.execute_script("return quorvel.sheet()")
+
+    def score_woman(self):
+        half = "5,5" if LANGUAGE == "ru" else "5.5"
+        self.type_entries("30", ["5", half] + ["5"] * 14)
+        self.click("Women")
+        self.click("Command1")
+        return half
+
+    def test_printing_gives_the_sheet_of_the_shown_results_on_a4(self):
+        half = self.score_woman()
+        # Edited after "Ввод": not what the shown results came from.
+        self.type_into("Age", "44")
+        self.assertIn("Возраст: 30", self.sheet())
+        info, text = self.print_pdf()
+        self.assertRegex(info, r"Pages:\s+1\n")
+        self.assertRegex(info, r"Page size:.*\(A4\)")
+        for expected in ["Возраст: 30", half, "женский", self.element("Psex").get_attribute("value"),
+                         "Романтичность-приземленность", "Экзальтированность - строгость",
+                         "Пояснения к шкалам"]:
+            self.assertIn(expected, text)
+        for absent in ["Возраст: 44", "Ввод", "Сброс", "Новая обработка", "Выход",
+                       "Безмятежность-озабоченность"]:
+            self.assertNotIn(absent, text)
+
+    def test_reset_keeps_the_sheet_and_new_processing_ends_it(self):
+        self.assertIsNone(self.sheet())
+        _, text = self.print_pdf()
+        self.assertIn("Ввод", text)  # the window, as before any result
+        self.score_woman()
+        self.click("Command2")
+        self.assertIsNotNone(self.sheet())
+        self.assertIn("Женщины", self.print_pdf()[1])
+        self.click("Command16")
+        self.assertIsNone(self.sheet())
+        _, text = self.print_pdf()
+        self.assertIn("Новая обработка", text)
+        self.assertNotIn("Пояснения к шкалам", text)
 
 
 if __name__ == "__main__":

@@ -119,10 +119,13 @@ class MessagesTest : public QObject {
     void helpTextTellsItsFourPointsInOrder() {
         const QString help = qt(quorvel::form::helpText());
         QVERIFY(isOneParagraph(help));
-        // About 945 characters, within a few per cent.
-        QVERIFY2(std::abs(help.size() - 945) <= 28, qPrintable(QString::number(help.size())));
+        // About 945 characters, within a few per cent, and the sentence on
+        // printing the result sheet.
+        const QString printing = "Ctrl+P печатает лист результатов.";
+        QVERIFY2(std::abs(help.size() - printing.size() - 945) <= 28,
+                 qPrintable(QString::number(help.size())));
         const QStringList points = {"16PF", "шесть таких профилей для мужчин и шесть для женщин",
-                                    "от 8 до 10 стенов", "психологический пол"};
+                                    "от 8 до 10 стенов", "психологический пол", printing};
         qsizetype from = 0;
         for (const QString& point : points) {
             const qsizetype at = help.indexOf(point, from);

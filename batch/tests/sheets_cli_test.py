@@ -1,0 +1,126 @@
+"""quorvel-score --sheets through the real program: one result sheet a scored
+row in one PDF, read back with poppler's tools; the table on standard output
+as it is without sheets; the faults of the PDF's path and of --sheet-id.
+Run by CTest with the scorer's path as the argument."""
+
+import pathlib
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SCORER = sys.argv.pop(1)
+
+HEADER = "code;sex;age;A;B;C;E;F;G;H;I;L;M;N;O;Q1;Q2;Q3;Q4"
+ROWS = [
+    ("A-001", "M", "30", "5"),
+    ("<b>&", "Ж", "41", "6"),
+    ("A-003", "M", "70", "5"),     # refused: the age
+    ("A-004", "F", "20", "5,5"),
+    ("A-005", "жен", "33", "11"),  # refused: a factor
+    ("A-006", "M", "50", "1"),     # shows 0 on FM4
+]
+
+
+def table():
+    lines = [HEADER]
+    for code, sex, age, factor in ROWS:
+        lines.append(";".join([code, sex, age] + [factor] * 16))
+    return "\n".join(lines) + "\n"
+
+
+def run(*arguments, stdin=None):
+    return subprocess.run([SCORER, *arguments], capture_output=True, input=stdin)
+
+
+def pdf_text(path, page):
+    return subprocess.run(["pdftotext", "-f", str(page), "-l", str(page), "-layout", str(path), "-"],
+                          capture_output=True, text=True, check=True).stdout
+
+
+def pages(path):
+    info = subprocess.run(["pdfinfo", str(path)], capture_output=True, text=True, check=True).stdout
+    return {key.strip(): value.strip() for key, value in
+            (line.split(":", 1) for line in info.splitlines() if ":" in line)}
+
+
+class Sheets(unittest.TestCase):
+    def setUp(self):
+        self.work = pathlib.Path(tempfile.mkdtemp(prefix="quorvel-sheets-"))
+        self.table = self.work / "people.csv"
+        self.table.write_text(table(), encoding="utf-8")
+        self.plain = run(str(self.table))
+
+    def test_one_sheet_a_scored_row_in_table_order(self):
+        pdf = self.work / "sheets.pdf"
+        done = run("--sheets", str(pdf), "--sheet-id", "code", str(self.table))
+        self.assertEqual(done.returncode, 1)  # two rows refused
+        self.assertEqual(done.stdout, self.plain.stdout, "the table is as without --sheets")
+        self.assertEqual(done.stderr.decode().strip(),
+                         f"quorvel-score: {pdf}: листов результатов: 4")
+        info = pages(pdf)
+        self.assertEqual(info["Pages"], "4")
+        self.assertIn("595 x 842", info["Page size"])  # A4
+        scored = [row for row in ROWS if row[0] not in ("A-003", "A-005")]
+        verdicts = [line.split(";")[-2] for line in self.plain.stdout.decode().splitlines()[1:]]
+        verdicts = [v for v, row in zip(verdicts, ROWS) if row in scored]
+        for page, ((code, sex, age, factor), verdict) in enumerate(zip(scored, verdicts), 1):
+            text = pdf_text(pdf, page)
+            self.assertIn(code, text, page)
+            self.assertIn(verdict, text, page)
+            self.assertIn(f"Возраст: {age}", text, page)
+            self.assertIn("мужской" if sex == "M" else "женский", text, page)
+            self.assertIn(factor, text, page)
+        self.assertIn("Мужчины", pdf_text(pdf, 1))
+        self.assertIn("Женщины", pdf_text(pdf, 2))
+        self.assertIn("ниже 1", pdf_text(pdf, 4))
+
+    def test_every_font_is_embedded(self):
+        pdf = self.work / "sheets.pdf"
+        run("--sheets", str(pdf), str(self.table))
+        fonts = subprocess.run(["pdffonts", str(pdf)], capture_output=True, text=True,
+                               check=True).stdout.splitlines()[2:]
+        self.assertTrue(fonts)
+        for font in fonts:
+            self.assertIn("PTSans", font)
+            self.assertEqual(font.split()[-5], "yes", font)  # emb
+
+    def test_an_unwritable_path_is_one_line_and_the_table_still_complete(self):
+        for path in (self.work / "missing" / "sheets.pdf", self.work):
+            with self.subTest(path=path):
+                done = run("--sheets", str(path), str(self.table))
+                self.assertEqual(done.returncode, 2)
+                self.assertEqual(done.stdout, self.plain.stdout)
+                lines = done.stderr.decode().splitlines()
+                self.assertEqual(len(lines), 1, lines)
+                self.assertTrue(lines[0].startswith(f"quorvel-score: {path}: "), lines)
+
+    def test_a_missing_id_column_is_refused_before_any_row(self):
+        pdf = self.work / "sheets.pdf"
+        done = run("--sheets", str(pdf), "--sheet-id", "шифр", str(self.table))
+        self.assertEqual(done.returncode, 2)
+        self.assertEqual(done.stdout, b"")
+        lines = done.stderr.decode().splitlines()
+        self.assertEqual(len(lines), 1, lines)
+        self.assertIn('"шифр"', lines[0])
+        self.assertIn(HEADER.replace(";", ", "), lines[0])
+        self.assertFalse(pdf.exists())
+
+    def test_with_no_sheet_to_write_a_file_of_that_name_stays_as_it_was(self):
+        pdf = self.work / "old.pdf"
+        pdf.write_bytes(b"an earlier file")
+        refused = HEADER + "\n" + ";".join(["x", "M", "70"] + ["5"] * 16) + "\n"
+        done = run("--sheets", str(pdf), stdin=refused.encode())
+        self.assertEqual(done.returncode, 1)
+        self.assertIn("листов результатов: 0, файл не записан", done.stderr.decode())
+        self.assertEqual(pdf.read_bytes(), b"an earlier file")
+
+    def test_sheet_id_alone_is_a_usage_error(self):
+        done = run("--sheet-id", "code", str(self.table))
+        self.assertEqual(done.returncode, 2)
+        self.assertEqual(done.stdout, b"")
+        self.assertIn("--sheets", done.stderr.decode())
+
+
+if __name__ == "__main__":
+    unittest.main()

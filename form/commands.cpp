@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include "control_table.h"
 #include "person_scores.h"
 
 namespace quorvel::form {
@@ -15,7 +16,7 @@ EnterOutcome enterOutcome(const EntryTexts& texts, Sex sex, std::string_view dec
     for (std::size_t i = 0; i < person.shown.size(); ++i) {
         results[i] = {(*person.scales)[i].id, person.shown[i]};
     }
-    results.back() = {resultBoxNames.back(), std::string(person.psychological.verdict)};
+    results.back() = {verdictSubject, std::string(person.psychological.verdict)};
     return Scored{results, {texts, values, person}};
 }
 

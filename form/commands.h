@@ -12,18 +12,16 @@
 
 namespace quorvel::form {
 
-// The thirteen result boxes in the window's order.
-inline constexpr std::array<std::string_view, 13> resultBoxNames = {
-    "FM1", "FM2", "FM3", "FM4", "FM5", "FM6", "FW1", "FW2", "FW3", "FW4", "FW5", "FW6", "Psex"};
-
-// A refused "Ввод": the message to show, then the box that takes the focus.
+// A refused "Ввод": the message to show, then the entry box (its EntryBox
+// name) that takes the focus.
 struct EntryMessage {
     std::string message;
     std::string_view focus;
 };
 
-// A scored "Ввод": the seven boxes it writes (the six of the chosen sex, then
-// Psex) with their new texts. The other sex's boxes keep what they show.
+// A scored "Ввод": the seven result boxes it writes, by their subjects (the
+// six scales of the chosen sex, then verdictSubject), with their new texts.
+// The other sex's boxes keep what they show.
 using ResultTexts = std::array<std::pair<std::string_view, std::string>, 7>;
 
 // A scored "Ввод": the texts it writes, and what its result sheet shows.

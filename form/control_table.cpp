@@ -24,43 +24,172 @@ std::string spoken(std::string_view caption) {
 std::vector<ControlDesign> buildTable() {
     std::vector<ControlDesign> table = {
         // The window's own children, front to back.
-        {"Command17", K::Button, "", "Выход", 6360, 7680, 3375, 375, "", "", F::LargeBold, 49},
-        {"Command16", K::Button, "", "Новая обработка", 2760, 7680, 3375, 375, "", "", F::LargeBold,
-         48},
-        {"Frame4", K::Panel, "", "\"Психологический\" пол", 2760, 6840, 6975, 735, "#FFC0FF",
-         "#800080", F::LargeBold},
-        {"Frame1", K::Panel, "", "Велиора ", 2760, 120, 6975, 6855, "#C000C0", "#FFC0FF",
-         F::LargeBold},
-        {"Frame16pf", K::Panel, "", "Введите данные 16PF", 240, 120, 2295, 8175, inputPanelColour,
-         "#008080", F::SmallBold},
+        {.name = "Command17",
+         .kind = K::Button,
+         .caption = "Выход",
+         .left = 6360,
+         .top = 7680,
+         .width = 3375,
+         .height = 375,
+         .font = F::LargeBold,
+         .tabStop = 49,
+         .role = Role::Exit},
+        {.name = "Command16",
+         .kind = K::Button,
+         .caption = "Новая обработка",
+         .left = 2760,
+         .top = 7680,
+         .width = 3375,
+         .height = 375,
+         .font = F::LargeBold,
+         .tabStop = 48,
+         .role = Role::NewProcessing},
+        {.name = "Frame4",
+         .kind = K::Panel,
+         .caption = "\"Психологический\" пол",
+         .left = 2760,
+         .top = 6840,
+         .width = 6975,
+         .height = 735,
+         .background = "#FFC0FF",
+         .foreground = "#800080",
+         .font = F::LargeBold},
+        {.name = "Frame1",
+         .kind = K::Panel,
+         .caption = "Велиора ",
+         .left = 2760,
+         .top = 120,
+         .width = 6975,
+         .height = 6855,
+         .background = "#C000C0",
+         .foreground = "#FFC0FF",
+         .font = F::LargeBold},
+        {.name = "Frame16pf",
+         .kind = K::Panel,
+         .caption = "Введите данные 16PF",
+         .left = 240,
+         .top = 120,
+         .width = 2295,
+         .height = 8175,
+         .background = inputPanelColour,
+         .foreground = "#008080",
+         .font = F::SmallBold},
 
         // The input panel.
-        {"Label1", K::Label, "Frame16pf", "Пол", 120, 480, 375, 255, inputPanelColour, "#008080",
-         F::SmallBold},
-        {"Man", K::OptionButton, "Frame16pf", "Man", 600, 480, 615, 255, inputPanelColour, "",
-         F::SmallRegular, 1},
-        {"Women", K::OptionButton, "Frame16pf", "Woman", 1320, 480, 855, 255, inputPanelColour, "",
-         F::SmallRegular, 2},
-        {"Label2", K::Label, "Frame16pf", "Возраст", 120, 1080, 735, 255, inputPanelColour,
-         "#008080", F::SmallBold},
-        {"Age", K::EntryBox, "Frame16pf", "", 1680, 1080, 375, 285, "", "", F::SmallRegular, 3,
-         "Возраст"},
+        {.name = "Label1",
+         .kind = K::Label,
+         .parent = "Frame16pf",
+         .caption = "Пол",
+         .left = 120,
+         .top = 480,
+         .width = 375,
+         .height = 255,
+         .background = inputPanelColour,
+         .foreground = "#008080",
+         .font = F::SmallBold},
+        {.name = "Man",
+         .kind = K::OptionButton,
+         .parent = "Frame16pf",
+         .caption = "Man",
+         .left = 600,
+         .top = 480,
+         .width = 615,
+         .height = 255,
+         .background = inputPanelColour,
+         .font = F::SmallRegular,
+         .tabStop = 1,
+         .role = Role::SexOption,
+         .subject = "Male"},
+        {.name = "Women",
+         .kind = K::OptionButton,
+         .parent = "Frame16pf",
+         .caption = "Woman",
+         .left = 1320,
+         .top = 480,
+         .width = 855,
+         .height = 255,
+         .background = inputPanelColour,
+         .font = F::SmallRegular,
+         .tabStop = 2,
+         .role = Role::SexOption,
+         .subject = "Female"},
+        {.name = "Label2",
+         .kind = K::Label,
+         .parent = "Frame16pf",
+         .caption = "Возраст",
+         .left = 120,
+         .top = 1080,
+         .width = 735,
+         .height = 255,
+         .background = inputPanelColour,
+         .foreground = "#008080",
+         .font = F::SmallBold},
+        {.name = "Age",
+         .kind = K::EntryBox,
+         .parent = "Frame16pf",
+         .left = 1680,
+         .top = 1080,
+         .width = 375,
+         .height = 285,
+         .font = F::SmallRegular,
+         .tabStop = 3,
+         .spokenName = "Возраст",
+         .role = Role::Entry,
+         .subject = "Age"},
     };
 
     // The sixteen factor rows, 360 twips apart.
     for (int row = 0; row < 16; ++row) {
         const std::string factor(entryBoxNames[std::size_t(row) + 1]);
         const int top = 1560 + 360 * row;
-        table.push_back({"Label" + std::to_string(3 + row), K::Label, "Frame16pf",
-                         "Фактор \"" + factor + "\"", 120, top, 1215, 255, inputPanelColour,
-                         "#008080", F::SmallBold});
-        table.push_back({factor, K::EntryBox, "Frame16pf", "", 1680, top, 375, 285, "", "",
-                         F::SmallRegular, 4 + row, "Фактор " + factor});
+        table.push_back({.name = "Label" + std::to_string(3 + row),
+                         .kind = K::Label,
+                         .parent = "Frame16pf",
+                         .caption = "Фактор \"" + factor + "\"",
+                         .left = 120,
+                         .top = top,
+                         .width = 1215,
+                         .height = 255,
+                         .background = inputPanelColour,
+                         .foreground = "#008080",
+                         .font = F::SmallBold});
+        table.push_back({.name = factor,
+                         .kind = K::EntryBox,
+                         .parent = "Frame16pf",
+                         .left = 1680,
+                         .top = top,
+                         .width = 375,
+                         .height = 285,
+                         .font = F::SmallRegular,
+                         .tabStop = 4 + row,
+                         .spokenName = "Фактор " + factor,
+                         .role = Role::Entry,
+                         .subject = factor});
     }
-    table.push_back({"Command1", K::ColourButton, "Frame16pf", "Ввод", 120, 7440, 975, 375,
-                     "#80FFFF", "", F::SmallBold, 20});
-    table.push_back({"Command2", K::ColourButton, "Frame16pf", "Сброс", 1200, 7440, 975, 375,
-                     "#80FFFF", "", F::SmallBold, 21});
+    table.push_back({.name = "Command1",
+                     .kind = K::ColourButton,
+                     .parent = "Frame16pf",
+                     .caption = "Ввод",
+                     .left = 120,
+                     .top = 7440,
+                     .width = 975,
+                     .height = 375,
+                     .background = "#80FFFF",
+                     .font = F::SmallBold,
+                     .tabStop = 20,
+                     .role = Role::Enter});
+    table.push_back({.name = "Command2",
+                     .kind = K::ColourButton,
+                     .parent = "Frame16pf",
+                     .caption = "Сброс",
+                     .left = 1200,
+                     .top = 7440,
+                     .width = 975,
+                     .height = 375,
+                     .background = "#80FFFF",
+                     .font = F::SmallBold,
+                     .tabStop = 21,
+                     .role = Role::Reset});
 
     // The results panel: the men's and the women's panels, six rows each, a
     // result box and its "?" button one after the other in the keyboard
@@ -74,59 +203,113 @@ std::vector<ControlDesign> buildTable() {
         std::array<int, 6> labelWidths;
     };
     const std::array<ScalePanel, 2> panels = {{
-        {"Frame2",
-         "Мужчины",
-         "#C00000",
-         "#FFC0C0",
-         "#FFC0C0",
-         240,
-         menScales,
-         19,
-         3,
-         22,
-         {4455, 4455, 3975, 4575, 4695, 3375}},
-        {"Frame3",
-         "Женщины",
-         "#0000C0",
-         "#C0C0FF",
-         "#C0C0FF",
-         3480,
-         womenScales,
-         25,
-         9,
-         34,
-         {3855, 4695, 3855, 3615, 4455, 4455}},
+        {.name = "Frame2",
+         .caption = "Мужчины",
+         .background = "#C00000",
+         .captionColour = "#FFC0C0",
+         .buttonFace = "#FFC0C0",
+         .top = 240,
+         .scales = menScales,
+         .firstLabel = 19,
+         .firstButton = 3,
+         .firstTabStop = 22,
+         .labelWidths = {4455, 4455, 3975, 4575, 4695, 3375}},
+        {.name = "Frame3",
+         .caption = "Женщины",
+         .background = "#0000C0",
+         .captionColour = "#C0C0FF",
+         .buttonFace = "#C0C0FF",
+         .top = 3480,
+         .scales = womenScales,
+         .firstLabel = 25,
+         .firstButton = 9,
+         .firstTabStop = 34,
+         .labelWidths = {3855, 4695, 3855, 3615, 4455, 4455}},
     }};
     for (const ScalePanel& panel : panels) {
-        table.push_back({panel.name, K::Panel, "Frame1", panel.caption, 120, panel.top, 6735, 3135,
-                         panel.background, panel.captionColour, F::LargeBold});
+        table.push_back({.name = panel.name,
+                         .kind = K::Panel,
+                         .parent = "Frame1",
+                         .caption = panel.caption,
+                         .left = 120,
+                         .top = panel.top,
+                         .width = 6735,
+                         .height = 3135,
+                         .background = panel.background,
+                         .foreground = panel.captionColour,
+                         .font = F::LargeBold});
         for (int row = 0; row < 6; ++row) {
             const ProfileScale& scale = panel.scales[std::size_t(row)];
             const std::string id(scale.id);
-            const int boxHeight = (id == "FM1" || id == "FM2") ? 360 : 375;
-            // As designed, FW3 alone starts with something in it: a single space.
-            const std::string initialText = id == "FW3" ? " " : "";
-            table.push_back({id, K::EntryBox, panel.name, "", 4800, 240 + 480 * row, 735, boxHeight,
-                             "", "", F::LargeBold, panel.firstTabStop + 2 * row,
-                             spoken(scale.caption), initialText});
-            table.push_back({"Command" + std::to_string(panel.firstButton + row), K::ColourButton,
-                             panel.name, "?", 5760, 240 + 480 * row, 855, 375, panel.buttonFace, "",
-                             F::LargeBold, panel.firstTabStop + 2 * row + 1,
-                             "Пояснение к шкале " + spoken(scale.caption), "", id});
-            table.push_back({"Label" + std::to_string(panel.firstLabel + row), K::Label, panel.name,
-                             std::string(scale.caption), 120, 360 + 480 * row,
-                             panel.labelWidths[std::size_t(row)], 255, panel.background, "#FFFFFF",
-                             F::LargeBold});
+            const int top = 240 + 480 * row;
+            table.push_back({.name = id,
+                             .kind = K::EntryBox,
+                             .parent = panel.name,
+                             .left = 4800,
+                             .top = top,
+                             .width = 735,
+                             .height = (id == "FM1" || id == "FM2") ? 360 : 375,
+                             .font = F::LargeBold,
+                             .tabStop = panel.firstTabStop + 2 * row,
+                             .spokenName = spoken(scale.caption),
+                             // As designed, FW3 alone starts with something in it: a space.
+                             .initialText = id == "FW3" ? " " : "",
+                             .role = Role::Result,
+                             .subject = id});
+            table.push_back({.name = "Command" + std::to_string(panel.firstButton + row),
+                             .kind = K::ColourButton,
+                             .parent = panel.name,
+                             .caption = "?",
+                             .left = 5760,
+                             .top = top,
+                             .width = 855,
+                             .height = 375,
+                             .background = panel.buttonFace,
+                             .font = F::LargeBold,
+                             .tabStop = panel.firstTabStop + 2 * row + 1,
+                             .spokenName = "Пояснение к шкале " + spoken(scale.caption),
+                             .role = Role::Explain,
+                             .subject = id});
+            table.push_back({.name = "Label" + std::to_string(panel.firstLabel + row),
+                             .kind = K::Label,
+                             .parent = panel.name,
+                             .caption = std::string(scale.caption),
+                             .left = 120,
+                             .top = top + 120,
+                             .width = panel.labelWidths[std::size_t(row)],
+                             .height = 255,
+                             .background = panel.background,
+                             .foreground = "#FFFFFF",
+                             .font = F::LargeBold});
         }
     }
 
     // The psychological-sex panel. Command15 starts 15 twips before the
     // panel's right edge, so the panel hides all but a sliver of it; it
     // takes the focus in its turn and explains nothing.
-    table.push_back({"Psex", K::EntryBox, "Frame4", "", 1560, 240, 3975, 375, "", "", F::LargeBold,
-                     46, "Психологический пол"});
-    table.push_back({"Command15", K::ColourButton, "Frame4", "?", 6960, 240, 855, 375, "#FF00FF",
-                     "", F::LargeBold, 47});
+    table.push_back({.name = "Psex",
+                     .kind = K::EntryBox,
+                     .parent = "Frame4",
+                     .left = 1560,
+                     .top = 240,
+                     .width = 3975,
+                     .height = 375,
+                     .font = F::LargeBold,
+                     .tabStop = 46,
+                     .spokenName = "Психологический пол",
+                     .role = Role::Result,
+                     .subject = std::string(verdictSubject)});
+    table.push_back({.name = "Command15",
+                     .kind = K::ColourButton,
+                     .parent = "Frame4",
+                     .caption = "?",
+                     .left = 6960,
+                     .top = 240,
+                     .width = 855,
+                     .height = 375,
+                     .background = "#FF00FF",
+                     .font = F::LargeBold,
+                     .tabStop = 47});
     return table;
 }
 
@@ -141,6 +324,21 @@ const ControlDesign& design(std::string_view name) {
     const std::vector<ControlDesign>& table = controlTable();
     return *std::find_if(table.begin(), table.end(),
                          [name](const ControlDesign& control) { return control.name == name; });
+}
+
+std::vector<const ControlDesign*> controlsWith(Role role) {
+    std::vector<const ControlDesign*> found;
+    for (const ControlDesign& control : controlTable()) {
+        if (control.role == role) found.push_back(&control);
+    }
+    return found;
+}
+
+const ControlDesign& controlWith(Role role, std::string_view subject) {
+    const std::vector<ControlDesign>& table = controlTable();
+    return *std::find_if(table.begin(), table.end(), [&](const ControlDesign& control) {
+        return control.role == role && (subject.empty() || control.subject == subject);
+    });
 }
 
 std::vector<const ControlDesign*> keyboardOrder() {

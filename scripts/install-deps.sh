@@ -14,6 +14,8 @@ packages=(
   dpkg-dev file desktop-file-utils appstream lintian
   # Result sheets read back from PDF in the tests.
   poppler-utils
+  # The page generator writes its data as JSON.
+  nlohmann-json3-dev
   # The web page: the core for wasm32-wasi, and Chromium to test it in.
   wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 lld-14
   chromium chromium-driver python3-selenium

@@ -7,8 +7,12 @@ const quorvel = (() => {
     const design = quorvelDesign;
     const byId = (id) => document.getElementById(id);
     const entries = design.entryBoxes.map(byId);
-    const results = design.resultBoxes.map(byId);
-    const options = { Man: byId("Man").querySelector("input"), Women: byId("Women").querySelector("input") };
+    const results = Object.values(design.resultBoxes).map(byId);
+    const commands = Object.fromEntries(Object.entries(design.commands).map(([role, name]) => [role, byId(name)]));
+    // The two sex options by their control names, and the male one.
+    const options = Object.fromEntries(
+        Object.values(design.sexOptions).map((name) => [name, byId(name).querySelector("input")]));
+    const maleOption = options[design.sexOptions.Male];
     const dialog = byId("message");
     const dialogText = byId("messageText");
     const dialogOk = byId("messageOk");
@@ -54,7 +58,7 @@ const quorvel = (() => {
     }
 
     // One "Ввод" in the module: sex "M" or "F", the mark, the seventeen texts,
-    // each written straight into its memory after its length in bytes.
+    // each written into its memory after its length in bytes.
     function enterOutcome(sex, mark, texts) {
         const fields = [sex, mark, ...texts];
         let capacity = 0;
@@ -63,18 +67,7 @@ const quorvel = (() => {
         const bytes = memory();
         let at = start;
         for (const field of fields) {
-            // Entries are mostly ASCII, copied as they are; encodeInto costs
-            // more per call than the whole copy.
-            let written = 0;
-            let ascii = true;
-            for (let i = 0; i < field.length && ascii; ++i) {
-                const code = field.charCodeAt(i);
-                if (code < 0x80) bytes[at + 4 + written++] = code;
-                else ascii = false;
-            }
-            if (!ascii) {
-                written = encoder.encodeInto(field, bytes.subarray(at + 4, at + 4 + 3 * field.length)).written;
-            }
+            const { written } = encoder.encodeInto(field, bytes.subarray(at + 4, at + 4 + 3 * field.length));
             bytes[at] = written & 255;
             bytes[at + 1] = (written >>> 8) & 255;
             bytes[at + 2] = (written >>> 16) & 255;
@@ -86,8 +79,9 @@ const quorvel = (() => {
             .decode(memory().subarray(answerAt, answerAt + core.quorvel_answer_length()))
             .split("\0");
         if (answer[0] === "message") return { message: answer[1], focus: answer[2] };
+        // The results by their boxes' names.
         const shown = {};
-        for (let i = 1; i + 1 < answer.length; i += 2) shown[answer[i]] = answer[i + 1];
+        for (let i = 1; i + 1 < answer.length; i += 2) shown[design.resultBoxes[answer[i]]] = answer[i + 1];
         return { results: shown };
     }
 
@@ -150,13 +144,13 @@ const quorvel = (() => {
     });
 
     function focusMan() {
-        options.Man.checked = true;
-        options.Man.focus();
+        maleOption.checked = true;
+        maleOption.focus();
     }
 
     async function enter() {
         await ready;
-        const outcome = enterOutcome(options.Man.checked ? "M" : "F", decimalMark, entries.map((box) => box.value));
+        const outcome = enterOutcome(maleOption.checked ? "M" : "F", decimalMark, entries.map((box) => box.value));
         if (outcome.message !== undefined) {
             showMessage(outcome.message, byId(outcome.focus));
             return;
@@ -190,10 +184,10 @@ const quorvel = (() => {
         }, 100);
     }
 
-    byId("Command1").addEventListener("click", enter);
-    byId("Command2").addEventListener("click", clearEntries);
-    byId("Command16").addEventListener("click", newProcessing);
-    byId("Command17").addEventListener("click", exit);
+    commands.enter.addEventListener("click", enter);
+    commands.reset.addEventListener("click", clearEntries);
+    commands.newProcessing.addEventListener("click", newProcessing);
+    commands.exit.addEventListener("click", exit);
     for (const [name, text] of Object.entries(design.explanations)) {
         byId(name).addEventListener("click", () => showMessage(text));
     }
@@ -216,7 +210,7 @@ const quorvel = (() => {
     // Tab and Shift+Tab walk the keyboard order, wrapping; the option group
     // is one stop, entered at its selected option.
     function moveFocus(backward) {
-        const selected = options.Man.checked ? "Man" : "Women";
+        const selected = Object.keys(options).find((name) => options[name].checked);
         const stops = design.keyboardOrder.filter((name) => !(name in options) || name === selected);
         const current = controlOf(document.activeElement);
         const at = stops.indexOf(current in options ? selected : current);
@@ -230,7 +224,7 @@ const quorvel = (() => {
         if (dialog.open || byId("Form1") === null) return;
         if (event.key === "Escape") {
             event.preventDefault();
-            byId("Command2").click();
+            commands.reset.click();
         } else if (event.key === "Tab") {
             event.preventDefault();
             moveFocus(event.shiftKey);

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "commands.h"
 #include "control_table.h"
 #include "form_texts.h"
@@ -65,33 +67,20 @@ std::string html(std::string_view text) {
     return out;
 }
 
-// A JSON string that is also safe inside a <script> element.
-std::string json(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '<': out += "\\u003c"; break;
-            case '\n': out += "\\n"; break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    constexpr char hex[] = "0123456789abcdef";
-                    out += "\\u00";
-                    out += hex[(c >> 4) & 15];
-                    out += hex[c & 15];
-                } else {
-                    out += c;
-                }
-        }
+// JSON text that is also safe inside a <script> element: "<" only ever
+// stands inside a string there, where \u003c means the same.
+std::string scriptJson(const nlohmann::json& data) {
+    std::string out;
+    for (const char c : data.dump()) {
+        if (c == '<')
+            out += "\\u003c";
+        else
+            out += c;
     }
-    return out + "\"";
+    return out;
 }
 
-// Twips to CSS pixels, rounded as the desktop window rounds them.
-int pixels(int twips) {
-    return (twips + quorvel::form::twipsPerPixel / 2) / quorvel::form::twipsPerPixel;
-}
+using quorvel::form::pixels;
 
 std::string_view fontClass(FontStyle font) {
     switch (font) {
@@ -182,84 +171,69 @@ class PageWriter {
     std::map<std::string, int> stacking_;
 };
 
-// What the script needs of the design: the keyboard order, the boxes and the
-// texts behind the buttons and menu items.
-std::string designData() {
-    std::ostringstream out;
-    out << "{\"keyboardOrder\":[";
-    const char* comma = "";
-    for (const ControlDesign* control : quorvel::form::keyboardOrder()) {
-        out << comma << json(control->name);
-        comma = ",";
-    }
-    out << "],\"entryBoxes\":[";
-    comma = "";
-    for (const std::string_view name : quorvel::entryBoxNames) {
-        out << comma << json(name);
-        comma = ",";
-    }
-    out << "],\"resultBoxes\":[";
-    comma = "";
-    for (const std::string_view name : quorvel::form::resultBoxNames) {
-        out << comma << json(name);
-        comma = ",";
-    }
-    out << "],\"explanations\":{";
-    comma = "";
-    for (const ControlDesign& control : quorvel::form::controlTable()) {
-        if (control.explains.empty()) continue;
-        out << comma << json(control.name) << ":"
-            << json(quorvel::form::interpretationText(control.explains));
-        comma = ",";
-    }
-    out << "},\"menuTexts\":{";
-    comma = "";
-    for (const quorvel::form::MenuItem& item : quorvel::form::menuItems) {
-        out << comma << json(item.name) << ":" << json(item.text());
-        comma = ",";
-    }
-    out << "},\"endedText\":" << json(quorvel::form::pageEndedText)
-        << ",\"sheetPageWidth\":" << quorvel::form::sheetPageWidth
-        << ",\"sheetPageHeight\":" << quorvel::form::sheetPageHeight << "}";
-    return out.str();
+// What the script needs of the design: the keyboard order, the controls of
+// each role and the texts behind the buttons and menu items.
+nlohmann::json designData() {
+    using quorvel::form::Role;
+    const auto nameOf = [](Role role) { return quorvel::form::controlWith(role).name; };
+    nlohmann::json data = {
+        {"commands",
+         {{"enter", nameOf(Role::Enter)},
+          {"reset", nameOf(Role::Reset)},
+          {"newProcessing", nameOf(Role::NewProcessing)},
+          {"exit", nameOf(Role::Exit)}}},
+        {"endedText", quorvel::form::pageEndedText},
+        {"sheetPageWidth", quorvel::form::sheetPageWidth},
+        {"sheetPageHeight", quorvel::form::sheetPageHeight},
+    };
+    for (const ControlDesign* control : quorvel::form::keyboardOrder())
+        data["keyboardOrder"].push_back(control->name);
+    for (const std::string_view box : quorvel::entryBoxNames)
+        data["entryBoxes"].push_back(quorvel::form::controlWith(Role::Entry, box).name);
+    for (const ControlDesign* result : quorvel::form::controlsWith(Role::Result))
+        data["resultBoxes"][result->subject] = result->name;
+    for (const ControlDesign* option : quorvel::form::controlsWith(Role::SexOption))
+        data["sexOptions"][option->subject] = option->name;
+    for (const ControlDesign* button : quorvel::form::controlsWith(Role::Explain))
+        data["explanations"][button->name] = quorvel::form::interpretationText(button->subject);
+    for (const quorvel::form::MenuItem& item : quorvel::form::menuItems)
+        data["menuTexts"][std::string(item.name)] = item.text();
+    return data;
 }
 
-std::string tableData() {
-    std::ostringstream out;
-    out << "{\"clientWidth\":" << pixels(quorvel::form::clientWidthTwips)
-        << ",\"clientHeight\":" << pixels(quorvel::form::clientHeightTwips)
-        << ",\"twipsPerPixel\":" << quorvel::form::twipsPerPixel << ",\"controls\":[\n";
-    const char* comma = "";
+// The control table as JSON, for the page's tests.
+nlohmann::json tableData() {
+    nlohmann::json data = {
+        {"clientWidth", pixels(quorvel::form::clientWidthTwips)},
+        {"clientHeight", pixels(quorvel::form::clientHeightTwips)},
+        {"twipsPerPixel", quorvel::form::twipsPerPixel},
+        {"title", quorvel::form::programTitle},
+        {"windowCaption", quorvel::form::windowCaption},
+        {"controls", nlohmann::json::array()},
+    };
     for (const ControlDesign& c : quorvel::form::controlTable()) {
-        out << comma << "{\"name\":" << json(c.name) << ",\"parent\":" << json(c.parent)
-            << ",\"kind\":" << json(kindClass(c.kind)) << ",\"caption\":" << json(c.caption)
-            << ",\"left\":" << c.left << ",\"top\":" << c.top << ",\"width\":" << c.width
-            << ",\"height\":" << c.height << ",\"background\":" << json(c.background)
-            << ",\"foreground\":" << json(c.foreground) << ",\"font\":" << json(fontClass(c.font))
-            << ",\"tabStop\":" << c.tabStop << ",\"spokenName\":" << json(c.accessibleName())
-            << ",\"initialText\":" << json(c.initialText) << "}";
-        comma = ",\n";
-    }
-    out << "],\n\"title\":" << json(quorvel::form::programTitle)
-        << ",\n\"windowCaption\":" << json(quorvel::form::windowCaption) << ",\n\"texts\":{";
-    comma = "";
-    for (const ControlDesign& c : quorvel::form::controlTable()) {
-        if (c.explains.empty()) continue;
-        out << comma << json(c.name) << ":" << json(quorvel::form::interpretationText(c.explains));
-        comma = ",\n";
+        data["controls"].push_back({{"name", c.name},
+                                    {"parent", c.parent},
+                                    {"kind", kindClass(c.kind)},
+                                    {"caption", c.caption},
+                                    {"left", c.left},
+                                    {"top", c.top},
+                                    {"width", c.width},
+                                    {"height", c.height},
+                                    {"background", c.background},
+                                    {"foreground", c.foreground},
+                                    {"font", fontClass(c.font)},
+                                    {"tabStop", c.tabStop},
+                                    {"spokenName", c.accessibleName()},
+                                    {"initialText", c.initialText}});
+        if (c.role == quorvel::form::Role::Explain)
+            data["texts"][c.name] = quorvel::form::interpretationText(c.subject);
     }
     for (const quorvel::form::MenuItem& item : quorvel::form::menuItems) {
-        out << comma << json(item.name) << ":" << json(item.text());
+        data["texts"][std::string(item.name)] = item.text();
+        data["menu"].push_back({{"name", item.name}, {"caption", item.caption}});
     }
-    out << "},\n\"menu\":[";
-    comma = "";
-    for (const quorvel::form::MenuItem& item : quorvel::form::menuItems) {
-        out << comma << "{\"name\":" << json(item.name) << ",\"caption\":" << json(item.caption)
-            << "}";
-        comma = ",";
-    }
-    out << "]}\n";
-    return out.str();
+    return data;
 }
 
 void writePage(std::ostream& out, const std::string& style, const std::string& printStyle,
@@ -294,7 +268,8 @@ void writePage(std::ostream& out, const std::string& style, const std::string& p
            "<div class=\"buttons\"><button type=\"button\" id=\"messageOk\">OK</button></div>\n"
            "</dialog>\n<div id=\"ended\" hidden></div>\n<div id=\"sheet\"></div>\n"
            "<script>\nconst quorvelDesign = "
-        << designData() << ";\nconst quorvelModule = \"" << base64(module) << "\";\n</script>\n"
+        << scriptJson(designData()) << ";\nconst quorvelModule = \"" << base64(module)
+        << "\";\n</script>\n"
         << "<script>\n"
         << script << "</script>\n</body>\n</html>\n";
 }
@@ -328,7 +303,7 @@ int main(int argc, char** argv) {
     }
     if (options.contains("--table")) {
         std::ofstream table(options["--table"], std::ios::binary);
-        table << tableData();
+        table << tableData().dump(1) << '\n';
         table.close();
         if (!table) {
             std::cerr << "quorvel-page: cannot write " << options["--table"] << "\n";

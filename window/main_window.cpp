@@ -35,20 +35,20 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     buildControls(clientArea);
 
     for (std::size_t i = 0; i < entryBoxCount; ++i) {
-        entries_[i] = findChild<QLineEdit*>(qt(entryBoxNames[i]));
+        entries_[i] = control<QLineEdit>(form::Role::Entry, entryBoxNames[i]);
     }
-    for (std::size_t i = 0; i < form::resultBoxNames.size(); ++i) {
-        results_[i] = findChild<QLineEdit*>(qt(form::resultBoxNames[i]));
+    for (const form::ControlDesign* result : form::controlsWith(form::Role::Result)) {
+        results_.push_back(findChild<QLineEdit*>(qt(result->name)));
     }
-    man_ = findChild<QRadioButton*>("Man");
-    women_ = findChild<QRadioButton*>("Women");
+    man_ = control<QRadioButton>(form::Role::SexOption, "Male");
+    women_ = control<QRadioButton>(form::Role::SexOption, "Female");
     man_->installEventFilter(this);
     women_->installEventFilter(this);
 
     buildMenu();
     connectCommands();
-    resize(form::clientWidthTwips / form::twipsPerPixel,
-           form::clientHeightTwips / form::twipsPerPixel + menuBar()->sizeHint().height());
+    resize(form::pixels(form::clientWidthTwips),
+           form::pixels(form::clientHeightTwips) + menuBar()->sizeHint().height());
     // The window opens with the focus on Man, the first stop of the keyboard
     // order, and so with Man selected.
     focusMan();
@@ -65,24 +65,24 @@ void MainWindow::buildMenu() {
 }
 
 void MainWindow::connectCommands() {
-    auto button = [this](const QString& name) { return findChild<QPushButton*>(name); };
-    connect(button("Command1"), &QPushButton::clicked, this, &MainWindow::enter);
-    connect(button("Command2"), &QPushButton::clicked, this, &MainWindow::clearEntries);
-    connect(button("Command16"), &QPushButton::clicked, this, &MainWindow::newProcessing);
-    connect(button("Command17"), &QPushButton::clicked, this, &MainWindow::close);
+    using form::Role;
+    auto button = [this](Role role) { return control<QPushButton>(role); };
+    connect(button(Role::Enter), &QPushButton::clicked, this, &MainWindow::enter);
+    connect(button(Role::Reset), &QPushButton::clicked, this, &MainWindow::clearEntries);
+    connect(button(Role::NewProcessing), &QPushButton::clicked, this, &MainWindow::newProcessing);
+    connect(button(Role::Exit), &QPushButton::clicked, this, &MainWindow::close);
 
-    // The twelve "?" buttons; Command15 explains nothing and does nothing.
-    for (const form::ControlDesign& design : form::controlTable()) {
-        if (design.explains.empty()) continue;
-        const QString text = qt(form::interpretationText(design.explains));
-        connect(button(qt(design.name)), &QPushButton::clicked, this,
+    // The twelve "?" buttons; the one that explains nothing has no role.
+    for (const form::ControlDesign* design : form::controlsWith(Role::Explain)) {
+        const QString text = qt(form::interpretationText(design->subject));
+        connect(findChild<QPushButton*>(qt(design->name)), &QPushButton::clicked, this,
                 [this, text] { showMessage(this, text); });
     }
 
     // Esc clears the entries wherever the focus is, as "Сброс" does.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
-    connect(escape, &QShortcut::activated, button("Command2"), &QPushButton::click);
+    connect(escape, &QShortcut::activated, button(Role::Reset), &QPushButton::click);
 
     auto* print = new QShortcut(QKeySequence::Print, this);
     print->setContext(Qt::WindowShortcut);
@@ -110,12 +110,12 @@ void MainWindow::enter() {
         form::enterOutcome(texts, sex, QLocale().decimalPoint().toStdString());
     if (const auto* refused = std::get_if<form::EntryMessage>(&outcome)) {
         showMessage(this, qt(refused->message));
-        findChild<QLineEdit*>(qt(refused->focus))->setFocus(Qt::OtherFocusReason);
+        control<QLineEdit>(form::Role::Entry, refused->focus)->setFocus(Qt::OtherFocusReason);
         return;
     }
     const auto& scored = std::get<form::Scored>(outcome);
-    for (const auto& [box, text] : scored.results) {
-        findChild<QLineEdit*>(qt(box))->setText(qt(text));
+    for (const auto& [subject, text] : scored.results) {
+        control<QLineEdit>(form::Role::Result, subject)->setText(qt(text));
     }
     sheet_ = scored.sheet;
 }

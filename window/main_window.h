@@ -3,7 +3,10 @@
 #include <QMainWindow>
 #include <array>
 #include <optional>
+#include <string_view>
+#include <vector>
 
+#include "control_table.h"
 #include "factor_scores.h"
 #include "result_sheet.h"
 
@@ -41,8 +44,14 @@ class MainWindow : public QMainWindow {
     void connectCommands();
     void buildMenu();
 
+    // The widget of the control of a role (and subject).
+    template <typename Widget>
+    Widget* control(form::Role role, std::string_view subject = {}) const {
+        return findChild<Widget*>(QString::fromStdString(form::controlWith(role, subject).name));
+    }
+
     std::array<QLineEdit*, entryBoxCount> entries_{};
-    std::array<QLineEdit*, 13> results_{};  // FM1..FM6, FW1..FW6, Psex
+    std::vector<QLineEdit*> results_;  // in the table's order
     QRadioButton* man_ = nullptr;
     QRadioButton* women_ = nullptr;
     // What the shown results came from, until "Новая обработка".

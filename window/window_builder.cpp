@@ -19,10 +19,7 @@ namespace {
 using form::ControlDesign;
 using form::ControlKind;
 using form::FontStyle;
-
-int pixels(int twips) {
-    return (twips + form::twipsPerPixel / 2) / form::twipsPerPixel;
-}
+using form::pixels;
 
 // The application's palette with every role set explicitly, so that a
 // control shows the system's colours rather than inheriting its panel's.

@@ -35,11 +35,11 @@ TEST(ControlTable, NamesAreUniqueAndParentsComeFirst) {
 }
 
 TEST(ControlTable, QuestionButtonsExplainTheScaleOfTheirRow) {
-    EXPECT_EQ(design("Command3").explains, "FM1");
-    EXPECT_EQ(design("Command8").explains, "FM6");
-    EXPECT_EQ(design("Command9").explains, "FW1");
-    EXPECT_EQ(design("Command14").explains, "FW6");
-    EXPECT_EQ(design("Command15").explains, "");
+    EXPECT_EQ(design("Command3").subject, "FM1");
+    EXPECT_EQ(design("Command8").subject, "FM6");
+    EXPECT_EQ(design("Command9").subject, "FW1");
+    EXPECT_EQ(design("Command14").subject, "FW6");
+    EXPECT_EQ(design("Command15").role, Role::None);
     EXPECT_EQ(design("Command14").spokenName, "Пояснение к шкале Экзальтированность - строгость");
     EXPECT_EQ(design("FW3").initialText, " ");
     EXPECT_EQ(design("FW2").initialText, "");

@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc)
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build deps run test test-sanitize fuzz bench package clean
+.PHONY: all build deps run test test-sanitize test-thread lint fuzz bench package clean
 
 all: build
 
@@ -39,6 +39,18 @@ test-sanitize: deps
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tools/sanitizer/lsan.supp:print_suppressions=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
+# The table scorer and its tests under ThreadSanitizer, with --jobs runs over
+# large generated tables.
+test-thread: deps
+	cmake -S . -B build-thread -DQUORVEL_THREAD_SANITIZE=ON -DQUORVEL_WINDOW=OFF -DQUORVEL_WEB=OFF $(CMAKE_ARGS)
+	cmake --build build-thread -j $(JOBS)
+	cd build-thread && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	  ctest --output-on-failure -j $(JOBS) -E '^packaging_'
+
+# clang-format and the chosen clang-tidy checks over the C++ sources.
+lint: build
+	bash tools/lint.sh $(BUILD_DIR)
+
 # The libFuzzer targets, each run for FUZZ_SECONDS.
 fuzz: deps
 	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DQUORVEL_FUZZ=ON $(CMAKE_ARGS)
@@ -52,4 +64,4 @@ bench: deps
 	bash bench/run.sh build-bench/bin
 
 clean:
-	rm -rf $(BUILD_DIR) build-sanitize build-fuzz build-bench
+	rm -rf $(BUILD_DIR) build-sanitize build-thread build-fuzz build-bench

@@ -91,6 +91,7 @@ Transcoder::Transcoder(const char* to, const char* from, std::string_view replac
     if (to == nullptr || from == nullptr) return;
     const iconv_t opened = iconv_open(to, from);
     // glibc always has these; without them the bytes pass unchanged.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv's own failure value
     if (opened != reinterpret_cast<iconv_t>(-1)) handle_ = opened;
 }
 

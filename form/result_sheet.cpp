@@ -93,7 +93,9 @@ std::vector<std::string> wrapped(std::string_view text, double width, double siz
         std::string word(text.substr(at, space - at));
         at = space + 1;
         if (word.empty()) continue;
-        const std::string joined = line.empty() ? word : line + ' ' + word;
+        std::string joined = line;
+        if (!joined.empty()) joined += ' ';
+        joined += word;
         if (fits(joined)) {
             line = joined;
             continue;

@@ -8,11 +8,6 @@
 namespace quorvel {
 namespace {
 
-constexpr std::array factorBoxes = {EntryBox::A,  EntryBox::B,  EntryBox::C,  EntryBox::E,
-                                    EntryBox::F,  EntryBox::G,  EntryBox::H,  EntryBox::I,
-                                    EntryBox::L,  EntryBox::M,  EntryBox::N,  EntryBox::O,
-                                    EntryBox::Q1, EntryBox::Q2, EntryBox::Q3, EntryBox::Q4};
-
 double& field(FactorScores& scores, EntryBox box) {
     return scores.*entryFields[static_cast<std::size_t>(box)];
 }

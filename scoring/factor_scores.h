@@ -28,6 +28,13 @@ inline constexpr std::size_t entryBoxCount = 17;
 inline constexpr std::array<std::string_view, entryBoxCount> entryBoxNames = {
     "Age", "A", "B", "C", "E", "F", "G", "H", "I", "L", "M", "N", "O", "Q1", "Q2", "Q3", "Q4"};
 
+// The sixteen factor boxes: every entry box but the age, in order.
+inline constexpr std::array<EntryBox, entryBoxCount - 1> factorBoxes = [] {
+    std::array<EntryBox, entryBoxCount - 1> boxes{};
+    for (std::size_t i = 0; i < boxes.size(); ++i) boxes[i] = EntryBox(i + 1);
+    return boxes;
+}();
+
 constexpr std::string_view entryBoxName(EntryBox box) {
     return entryBoxNames[static_cast<std::size_t>(box)];
 }

@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev locales
+  clang libclang-rt-14-dev locales clang-format clang-tidy
   qt6-base-dev qt6-qpa-plugins
   fonts-paratype fonts-liberation
   xvfb xdotool xclip x11-utils x11-apps netpbm libx11-dev openbox

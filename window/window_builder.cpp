@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <limits>
-#include <ranges>
 
 #include "control_table.h"
 #include "qt_text.h"
@@ -136,8 +135,8 @@ void buildControls(QWidget* clientArea) {
     }
     // Raising from the back of the list to the front leaves the first-listed
     // sibling on top.
-    for (const ControlDesign& design : std::views::reverse(table)) {
-        clientArea->findChild<QWidget*>(qt(design.name))->raise();
+    for (auto design = table.rbegin(); design != table.rend(); ++design) {
+        clientArea->findChild<QWidget*>(qt(design->name))->raise();
     }
 
     const std::vector<const ControlDesign*> order = form::keyboardOrder();

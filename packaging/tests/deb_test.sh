@@ -3,6 +3,7 @@
 # packaged quorvel-score.
 set -euo pipefail
 build=$1
+version=$2
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -13,7 +14,7 @@ dpkg-deb -c "$deb" | awk '{print $6}'
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for library in libc6 libstdc++6 libqt6widgets6; do
+for library in libc6 libstdc++6 libqt6widgets6 fonts-paratype; do
     grep -q "$library" <<<"$depends" || { echo "FAIL: no dependency on $library"; exit 1; }
 done
 
@@ -30,7 +31,7 @@ done
 
 dpkg-deb -x "$deb" "$scratch/root"
 scorer="$scratch/root/usr/bin/quorvel-score"
-[ "$("$scorer" --version)" = "quorvel-score 1.0" ] || { echo "FAIL: --version"; exit 1; }
+[ "$("$scorer" --version)" = "quorvel-score $version" ] || { echo "FAIL: --version"; exit 1; }
 row=$(printf 'sex;age;A;B;C;E;F;G;H;I;L;M;N;O;Q1;Q2;Q3;Q4\nM;30;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5\n' |
     "$scorer" | tail -1)
 [ "$row" = "M;30;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;4;5;5;;;;;;;Мужской профиль;" ] ||

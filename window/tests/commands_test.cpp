@@ -44,7 +44,7 @@ const QJsonObject& commandCases() {
 
 QStringList strings(const QJsonValue& array) {
     QStringList list;
-    for (const QJsonValue& item : array.toArray()) list << item.toString();
+    for (const QJsonValueConstRef item : array.toArray()) list << item.toString();
     return list;
 }
 
@@ -72,7 +72,7 @@ class CommandsTest : public QObject {
         QTest::addColumn<QString>("age");
         QTest::addColumn<QStringList>("factors");
         QTest::addColumn<QStringList>("shown");
-        for (const QJsonValue& value : commandCases()["scored"].toArray()) {
+        for (const QJsonValueConstRef value : commandCases()["scored"].toArray()) {
             const QJsonObject c = value.toObject();
             QTest::newRow(qPrintable(c["name"].toString()))
                 << c["sex"].toString() << c["age"].toString() << strings(c["factors"])
@@ -112,7 +112,7 @@ class CommandsTest : public QObject {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("focus");
-        for (const QJsonValue& value : commandCases()["refused"].toArray()) {
+        for (const QJsonValueConstRef value : commandCases()["refused"].toArray()) {
             const QJsonObject c = value.toObject();
             QTest::newRow(qPrintable(c["name"].toString()))
                 << c["box"].toString() << c["text"].toString().repeated(c["repeat"].toInt(1))
@@ -161,7 +161,7 @@ class CommandsTest : public QObject {
         QTest::addColumn<QString>("factor");
         QTest::addColumn<QString>("fm5");
         QTest::addColumn<QString>("message");
-        for (const QJsonValue& value :
+        for (const QJsonValueConstRef value :
              commandCases()["decimalMarks"].toObject()["cases"].toArray()) {
             const QJsonObject c = value.toObject();
             QTest::newRow(qPrintable(c["language"].toString() + " " + c["factor"].toString()))
@@ -218,7 +218,8 @@ class CommandsTest : public QObject {
     void resetClearsEntriesOnly_data() {
         QTest::addColumn<QString>("from");
         QTest::addColumn<bool>("escape");
-        for (const QJsonValue& value : commandCases()["clearing"].toObject()["cases"].toArray()) {
+        for (const QJsonValueConstRef value :
+             commandCases()["clearing"].toObject()["cases"].toArray()) {
             const QJsonObject c = value.toObject();
             QTest::newRow(qPrintable(c["name"].toString()))
                 << c["from"].toString() << c["escape"].toBool();

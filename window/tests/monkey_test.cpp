@@ -201,7 +201,7 @@ class MonkeyTest : public QObject {
         const FactorScores& scores = std::get<FactorScores>(checked);
         const ScaleValues values = male ? menScores(scores) : womenScores(scores);
         for (int i = 0; i < 6; ++i) {
-            const QString name = resultNames[(male ? 0 : 6) + i];
+            const QString& name = resultNames[(male ? 0 : 6) + i];
             QVERIFY2(control<QLineEdit>(window, name)->text().toStdString() ==
                          displayScore(values[std::size_t(i)]),
                      qPrintable(where + ": " + name));

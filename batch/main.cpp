@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <QGuiApplication>
 #include <charconv>
 #include <csignal>
 #include <ctime>
@@ -13,8 +12,8 @@
 #include <string_view>
 
 #include "byte_stream.h"
-#include "pdf_sheets.h"
 #include "score_table.h"
+#include "sheet_file.h"
 
 namespace {
 
@@ -156,22 +155,10 @@ int main(int argc, char** argv) {
     if (!settings.sheetIdColumn.empty() && sheetsPath.empty())
         return usageError("--sheet-id действует только вместе с --sheets");
 
-    // The sheets are drawn by Qt, which needs an application but no screen.
-    static int qtArgc = 3;
-    static char qtName[] = "quorvel-score", qtPlatform[] = "-platform", qtOffscreen[] = "offscreen";
-    static char* qtArgv[] = {qtName, qtPlatform, qtOffscreen, nullptr};
-    std::optional<QGuiApplication> qt;
-    std::optional<PdfSheets> sheets;
+    std::unique_ptr<SheetFile> sheets;
     if (!sheetsPath.empty()) {
-        // Qt's own notes (a missing runtime directory, say) are not this
-        // program's messages; its failures reach the user through PdfSheets.
-        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-            if (type == QtCriticalMsg || type == QtFatalMsg)
-                std::cerr << "quorvel-score: " << text.toStdString() << '\n';
-        });
-        qt.emplace(qtArgc, qtArgv);
-        sheets.emplace(sheetsPath);
-        settings.sheets = &*sheets;
+        sheets = openPdfSheets(sheetsPath);
+        settings.sheets = sheets.get();
         settings.sheetDate = today();
     }
 

@@ -1,5 +1,8 @@
 #include "pdf_sheets.h"
 
+#include <QGuiApplication>
+#include <iostream>
+
 #include "form_texts.h"
 
 namespace quorvel::batch {
@@ -41,3 +44,22 @@ bool PdfSheets::finish() {
 }
 
 }  // namespace quorvel::batch
+
+// The module's entry point: Qt's application, made once, drawing on no
+// screen, then the file.
+extern "C" __attribute__((visibility("default"))) quorvel::batch::SheetFile* quorvelOpenPdfSheets(
+    const char* path) {
+    if (QGuiApplication::instance() == nullptr) {
+        // Qt's own notes (a missing runtime directory, say) are not the
+        // program's messages; its failures reach the user through the file.
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtCriticalMsg || type == QtFatalMsg)
+                std::cerr << "quorvel-score: " << text.toStdString() << '\n';
+        });
+        static int argc = 3;
+        static char name[] = "quorvel-score", platform[] = "-platform", offscreen[] = "offscreen";
+        static char* argv[] = {name, platform, offscreen, nullptr};
+        new QGuiApplication(argc, argv);  // lives as long as the process
+    }
+    return new quorvel::batch::PdfSheets(path);
+}

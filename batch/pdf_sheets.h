@@ -5,26 +5,22 @@
 #include <memory>
 #include <string>
 
-#include "score_table.h"
+#include "sheet_file.h"
 #include "sheet_painter.h"
 
 namespace quorvel::batch {
 
 // The result sheets of a run, one after another in one PDF file. Needs a
-// QGuiApplication. A failure stops the sheets, not the table: it is kept and
-// reported once, at the end. The file is replaced only by a whole PDF with at
-// least one sheet; until then a file of that name stays as it was.
-class PdfSheets : public SheetSink {
+// QGuiApplication. The file is replaced only by a whole PDF with at least one
+// sheet; until then a file of that name stays as it was.
+class PdfSheets : public SheetFile {
    public:
     explicit PdfSheets(const std::string& path);
 
     void add(const std::string& svg) override;
-
-    // Writes the file; false, with problem() set, if any sheet was lost.
-    bool finish();
-
-    int sheets() const { return sheets_; }
-    const std::string& problem() const { return problem_; }
+    bool finish() override;
+    int sheets() const override { return sheets_; }
+    const std::string& problem() const override { return problem_; }
 
    private:
     void fail(const std::string& problem);

@@ -37,3 +37,9 @@ row=$(printf 'sex;age;A;B;C;E;F;G;H;I;L;M;N;O;Q1;Q2;Q3;Q4\nM;30;5;5;5;5;5;5;5;5;
 [ "$row" = "M;30;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;4;5;5;;;;;;;Мужской профиль;" ] ||
     { echo "FAIL: the packaged scorer wrote: $row"; exit 1; }
 echo "deb: the packaged scorer works"
+
+# The packaged scorer finds its result sheets' module where it was installed.
+printf 'sex;age;A;B;C;E;F;G;H;I;L;M;N;O;Q1;Q2;Q3;Q4\nM;30;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5\n' |
+    "$scorer" --sheets "$scratch/sheets.pdf" >/dev/null 2>"$scratch/sheets.err" ||
+    { echo "FAIL: the packaged scorer's --sheets: $(cat "$scratch/sheets.err")"; exit 1; }
+pdfinfo "$scratch/sheets.pdf" | grep -q '^Pages: *1$' || { echo "FAIL: no sheet from the package"; exit 1; }

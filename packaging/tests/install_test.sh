@@ -20,6 +20,9 @@ for file in \
     [ -e "$prefix/$file" ] || { echo "FAIL: $file was not installed"; exit 1; }
 done
 
+[ -n "$(find "$prefix/usr/lib" -path '*/quorvel/quorvel-sheets.so')" ] ||
+    { echo "FAIL: the result sheets' module was not installed"; exit 1; }
+
 file "$prefix/usr/share/icons/hicolor/32x32/apps/$id.png" | grep -q "32 x 32" ||
     { echo "FAIL: the 32x32 icon is not 32x32"; exit 1; }
 desktop-file-validate "$prefix/usr/share/applications/$id.desktop"

@@ -9,10 +9,45 @@
 namespace quorvel::batch {
 namespace {
 
-constexpr std::size_t scaleColumns = 12;  // FM1..FM6, FW1..FW6
-constexpr std::size_t psexColumn = 12;
-constexpr std::size_t errorColumn = 13;
-constexpr std::size_t rawColumns = 13;  // the twelve raw values and the index
+std::vector<ResultColumn> makeResultColumns() {
+    std::vector<ResultColumn> columns;
+    std::vector<std::string> scales;
+    for (const auto* set : {&menScales, &womenScales}) {
+        for (const ProfileScale& scale : *set) scales.emplace_back(scale.id);
+    }
+    for (std::size_t i = 0; i < scales.size(); ++i)
+        columns.push_back({scales[i], ResultKind::Shown, i});
+    columns.push_back({"Psex", ResultKind::Verdict});
+    columns.push_back({"error", ResultKind::Error});
+    for (std::size_t i = 0; i < scales.size(); ++i)
+        columns.push_back({scales[i] + "_raw", ResultKind::Raw, i});
+    columns.push_back({"Psex_index", ResultKind::Index});
+    return columns;
+}
+
+// Where the column of that kind (and scale) stands among the result columns.
+std::size_t place(ResultKind kind, std::size_t scale = 0) {
+    const std::vector<ResultColumn>& columns = resultColumns();
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (columns[i].kind == kind && columns[i].scale == scale) return i;
+    }
+    return columns.size();
+}
+
+// The places a row's results go, looked up once.
+struct Places {
+    std::array<std::size_t, 12> shown{}, raw{};
+    std::size_t verdict = place(ResultKind::Verdict);
+    std::size_t error = place(ResultKind::Error);
+    std::size_t index = place(ResultKind::Index);
+
+    Places() {
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            shown[i] = place(ResultKind::Shown, i);
+            raw[i] = place(ResultKind::Raw, i);
+        }
+    }
+};
 
 // Slots 0..16 are the entry boxes, slot 17 the sex.
 std::string columnName(std::size_t slot) {
@@ -83,24 +118,29 @@ std::optional<Sex> parseSex(std::string_view text) {
     return std::nullopt;
 }
 
+const std::vector<ResultColumn>& resultColumns() {
+    static const std::vector<ResultColumn> columns = makeResultColumns();
+    return columns;
+}
+
+std::size_t resultColumnCount(bool raw) {
+    static const std::size_t withoutRaw = place(ResultKind::Raw, 0);
+    return raw ? resultColumns().size() : withoutRaw;
+}
+
 std::vector<std::string> resultHeader(bool raw) {
     std::vector<std::string> header;
-    for (const auto* scales : {&menScales, &womenScales}) {
-        for (const ProfileScale& scale : *scales) header.emplace_back(scale.id);
-    }
-    header.emplace_back("Psex");
-    header.emplace_back("error");
-    if (raw) {
-        for (std::size_t i = 0; i < scaleColumns; ++i) header.push_back(header[i] + "_raw");
-        header.emplace_back("Psex_index");
-    }
+    for (std::size_t i = 0; i < resultColumnCount(raw); ++i)
+        header.push_back(resultColumns()[i].name);
     return header;
 }
 
 bool scoreRow(const std::vector<std::string_view>& row, std::size_t headerWidth,
               const ColumnMap& columns, bool raw, std::vector<std::string>& added,
               form::SheetSubject* sheet) {
-    added.assign(errorColumn + 1 + (raw ? rawColumns : 0), std::string());
+    static const Places places;
+    const std::size_t errorColumn = places.error;
+    added.assign(resultColumnCount(raw), std::string());
     if (row.size() != headerWidth) {
         added[errorColumn] = fieldCountMessage(row.size(), headerWidth);
         return false;
@@ -127,13 +167,13 @@ bool scoreRow(const std::vector<std::string_view>& row, std::size_t headerWidth,
 
     const FactorScores& values = std::get<FactorScores>(checked);
     const PersonScores person = scorePerson(*sex, values);
-    const std::size_t first = *sex == Sex::Male ? 0 : 6;
+    const std::size_t first = *sex == Sex::Male ? 0 : menScales.size();
     for (std::size_t i = 0; i < person.shown.size(); ++i) {
-        added[first + i] = person.shown[i];
-        if (raw) added[errorColumn + 1 + first + i] = rawText(person.raw[i]);
+        added[places.shown[first + i]] = person.shown[i];
+        if (raw) added[places.raw[first + i]] = rawText(person.raw[i]);
     }
-    added[psexColumn] = person.psychological.verdict;
-    if (raw) added[errorColumn + 1 + scaleColumns] = rawText(person.psychological.index);
+    added[places.verdict] = person.psychological.verdict;
+    if (raw) added[places.index] = rawText(person.psychological.index);
     if (sheet) *sheet = {texts, values, person};
     return true;
 }

@@ -303,114 +303,181 @@ unsigned availableProcessors() {
     return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
 }
 
-int scoreTable(ByteSource& source, ByteSink& sink, std::ostream& err, const std::string& name,
-               const ScoreOptions& options) {
-    TextInput input(source);
-    if (!input.sniffed().refusal.empty()) return fail(err, name, input.sniffed().refusal);
-    TextOutput output(sink, input.sniffed().encoding);
-    const auto at = [&](std::size_t line) { return name + ":" + std::to_string(line); };
-    const auto readFailure = [&](std::size_t line) {
-        if (!output.flush()) return fail(err, name, output.failure());
-        return fail(err, at(line), input.failure() + "; строки до этой записаны");
-    };
+namespace {
 
-    // The header, from the first block.
-    std::string text = readFirstLine(input);
-    const char delimiter = chooseDelimiter(firstLine(text));
-    std::vector<std::string> header;
-    std::size_t headerLine = 1, afterHeader = 0, lineAfterHeader = 1;
-    {
-        // The header record may run past the first line inside quotes.
-        RecordSplitter splitter(delimiter);
+// The header record and where the rows after it begin.
+struct Header {
+    char delimiter = ';';
+    std::vector<std::string> names;
+    std::size_t line = 1;    // where it stands
+    std::size_t rowsAt = 0;  // offset of the first row in the text read so far
+    std::size_t firstRowLine = 1;
+};
+
+// One run of the scorer over one table, step by step: open and decode the
+// input, read the header, map its columns, write the header, score the rows,
+// and end with the exit status. Each step that fails says so on err in one
+// line, after every row scored until then has been written.
+class TableRun {
+   public:
+    TableRun(ByteSource& source, ByteSink& sink, std::ostream& err, const std::string& name,
+             const ScoreOptions& options)
+        : input_(source),
+          output_(sink, input_.sniffed().encoding),
+          err_(err),
+          name_(name),
+          options_(options) {}
+
+    int run() {
+        if (!input_.sniffed().refusal.empty()) return fail(name_, input_.sniffed().refusal);
+        std::optional<Header> header = readHeader();
+        if (!header) return exitFormatError;
+        const auto mapped = mapColumns(header->names);
+        if (const auto* error = std::get_if<std::string>(&mapped))
+            return fail(at(header->line), *error);
+        if (!prepareSheets(*header)) return exitFormatError;
+        const ResultLayout layout = layOut(header->names, options_.raw);
+        writeHeader(layout, header->delimiter);
+        const BlockScorer scorer(header->delimiter, std::get<ColumnMap>(mapped),
+                                 header->names.size(), layout, sheets_);
+        return scoreRows(scorer, *header);
+    }
+
+   private:
+    int fail(const std::string& where, const std::string& message) {
+        return batch::fail(err_, where, message);
+    }
+
+    std::string at(std::size_t line) const { return name_ + ":" + std::to_string(line); }
+
+    // A failed read: the rows before it are written, and the line named is
+    // the first one not written.
+    int readFailure(std::size_t line) {
+        if (!output_.flush()) return fail(name_, output_.failure());
+        return fail(at(line), input_.failure() + "; строки до этой записаны");
+    }
+
+    // The header record, which may run past the first line inside quotes.
+    std::optional<Header> readHeader() {
+        text_ = readFirstLine(input_);
+        Header header;
+        header.delimiter = chooseDelimiter(firstLine(text_));
+        RecordSplitter splitter(header.delimiter);
         bool ended = false;
-        while (splitter.scan(text, ended) == 0 && !ended && text.size() <= recordLimit) {
-            ended = !input.nextBlock(text);
+        while (splitter.scan(text_, ended) == 0 && !ended && text_.size() <= recordLimit) {
+            ended = !input_.nextBlock(text_);
         }
         // With no record end in reach, the reader sees all of it and refuses it as too long.
-        const std::size_t headerEnd = splitter.scan(text, ended);
+        const std::size_t headerEnd = splitter.scan(text_, ended);
         TableReader reader(
-            std::string_view(text).substr(0, headerEnd > 0 ? headerEnd : text.size()), 1);
+            std::string_view(text_).substr(0, headerEnd > 0 ? headerEnd : text_.size()), 1);
         std::vector<std::string_view> fields;
-        const TableReader::Status status = reader.next(delimiter, fields);
+        const TableReader::Status status = reader.next(header.delimiter, fields);
         if (status == TableReader::Status::End) {
-            if (!input.failure().empty()) return readFailure(1);
-            return fail(err, name, "файл пуст, нет строки заголовка");
+            if (!input_.failure().empty())
+                readFailure(1);
+            else
+                fail(name_, "файл пуст, нет строки заголовка");
+            return std::nullopt;
         }
-        if (status == TableReader::Status::Malformed)
-            return fail(err, at(reader.line()), reader.problem());
-        if (reader.reachedEnd() && !input.failure().empty()) return readFailure(1);
-        header.assign(fields.begin(), fields.end());
-        headerLine = reader.line();
-        afterHeader = reader.position();
-        lineAfterHeader = reader.currentLine();
-    }
-    const auto mapped = mapColumns(header);
-    if (const auto* error = std::get_if<std::string>(&mapped))
-        return fail(err, at(headerLine), *error);
-    const ColumnMap& columns = std::get<ColumnMap>(mapped);
-    std::optional<SheetRequest> sheets;
-    if (options.sheets) {
-        sheets = SheetRequest{options.sheetDate, std::nullopt};
-        if (!options.sheetIdColumn.empty()) {
-            const auto found = sheetIdColumn(header, options.sheetIdColumn);
-            if (const auto* error = std::get_if<std::string>(&found))
-                return fail(err, at(headerLine), *error);
-            sheets->idColumn = std::get<std::size_t>(found);
+        if (status == TableReader::Status::Malformed) {
+            fail(at(reader.line()), reader.problem());
+            return std::nullopt;
         }
+        if (reader.reachedEnd() && !input_.failure().empty()) {
+            readFailure(1);
+            return std::nullopt;
+        }
+        header.names.assign(fields.begin(), fields.end());
+        header.line = reader.line();
+        header.rowsAt = reader.position();
+        header.firstRowLine = reader.currentLine();
+        return header;
     }
-    const ResultLayout layout = layOut(header, options.raw);
-    {
-        std::string headerText;
-        writeRecord(headerText,
-                    std::vector<std::string_view>(layout.header.begin(), layout.header.end()),
+
+    // What the result sheets need, if they are wanted; false when the
+    // column named for their codes is missing.
+    bool prepareSheets(const Header& header) {
+        if (!options_.sheets) return true;
+        sheets_ = SheetRequest{options_.sheetDate, std::nullopt};
+        if (options_.sheetIdColumn.empty()) return true;
+        const auto found = sheetIdColumn(header.names, options_.sheetIdColumn);
+        if (const auto* error = std::get_if<std::string>(&found)) {
+            fail(at(header.line), *error);
+            return false;
+        }
+        sheets_->idColumn = std::get<std::size_t>(found);
+        return true;
+    }
+
+    void writeHeader(const ResultLayout& layout, char delimiter) {
+        std::string text;
+        writeRecord(text, std::vector<std::string_view>(layout.header.begin(), layout.header.end()),
                     delimiter);
-        output.append(headerText);
+        output_.append(text);
     }
 
-    const BlockScorer scorer(delimiter, columns, header.size(), layout, sheets);
-    BlockCutter cutter(input, std::move(text), std::max<std::size_t>(options.blockSize, 1));
-    cutter.start(delimiter, afterHeader, lineAfterHeader);
-    std::optional<BlockPool> pool;
-    if (options.jobs > 1) pool.emplace(scorer, options.jobs);
-    // A block for each job and two more, so no job waits on the reading or the writing.
-    const std::size_t inFlight = options.jobs > 1 ? std::size_t(options.jobs) + 2 : 1;
+    // The rows, a block at a time, scored on the jobs and written in order.
+    int scoreRows(const BlockScorer& scorer, const Header& header) {
+        BlockCutter cutter(input_, std::move(text_), std::max<std::size_t>(options_.blockSize, 1));
+        cutter.start(header.delimiter, header.rowsAt, header.firstRowLine);
+        std::optional<BlockPool> pool;
+        if (options_.jobs > 1) pool.emplace(scorer, options_.jobs);
+        // A block for each job and two more, so no job waits on the reading or the writing.
+        const std::size_t inFlight = options_.jobs > 1 ? std::size_t(options_.jobs) + 2 : 1;
 
-    bool allScored = true;
-    std::size_t lastLine = 1;
-    std::size_t submitted = 0, written = 0;
-    bool inputEnded = false;
-    while (true) {
-        while (pool && !inputEnded && submitted - written < inFlight) {
-            std::optional<Block> block = cutter.next();
-            if (!block) {
-                inputEnded = true;
-                break;
+        bool allScored = true;
+        std::size_t lastLine = 1;
+        std::size_t submitted = 0, written = 0;
+        bool inputEnded = false;
+        while (true) {
+            while (pool && !inputEnded && submitted - written < inFlight) {
+                std::optional<Block> block = cutter.next();
+                if (!block) {
+                    inputEnded = true;
+                    break;
+                }
+                pool->submit(submitted++, std::move(*block));
             }
-            pool->submit(submitted++, std::move(*block));
+            ScoredBlock scored;
+            if (pool) {
+                if (written == submitted) break;
+                scored = pool->take(written++);
+            } else {
+                std::optional<Block> block = cutter.next();
+                if (!block) break;
+                scored = scorer.score(*block);
+            }
+            output_.append(scored.output);
+            for (const std::string& sheet : scored.sheets) options_.sheets->add(sheet);
+            allScored = allScored && scored.allScored;
+            if (scored.lastLine > 0) lastLine = scored.lastLine;
+            if (output_.failed()) return fail(name_, output_.failure());
+            if (scored.problem) {
+                if (!output_.flush()) return fail(name_, output_.failure());
+                return fail(at(scored.lastLine), *scored.problem);
+            }
+            if (scored.cut) return readFailure(*scored.cut);
         }
-        ScoredBlock scored;
-        if (pool) {
-            if (written == submitted) break;
-            scored = pool->take(written++);
-        } else {
-            std::optional<Block> block = cutter.next();
-            if (!block) break;
-            scored = scorer.score(*block);
-        }
-        output.append(scored.output);
-        for (const std::string& sheet : scored.sheets) options.sheets->add(sheet);
-        allScored = allScored && scored.allScored;
-        if (scored.lastLine > 0) lastLine = scored.lastLine;
-        if (output.failed()) return fail(err, name, output.failure());
-        if (scored.problem) {
-            if (!output.flush()) return fail(err, name, output.failure());
-            return fail(err, at(scored.lastLine), *scored.problem);
-        }
-        if (scored.cut) return readFailure(*scored.cut);
+        if (!output_.flush()) return fail(name_, output_.failure());
+        if (!input_.failure().empty()) return readFailure(lastLine);
+        return allScored ? exitScored : exitSomeRefused;
     }
-    if (!output.flush()) return fail(err, name, output.failure());
-    if (!input.failure().empty()) return readFailure(lastLine);
-    return allScored ? exitScored : exitSomeRefused;
+
+    TextInput input_;
+    TextOutput output_;
+    std::ostream& err_;
+    const std::string& name_;
+    const ScoreOptions& options_;
+    std::string text_;  // read but not yet cut into blocks
+    std::optional<SheetRequest> sheets_;
+};
+
+}  // namespace
+
+int scoreTable(ByteSource& source, ByteSink& sink, std::ostream& err, const std::string& name,
+               const ScoreOptions& options) {
+    return TableRun(source, sink, err, name, options).run();
 }
 
 int scoreTable(std::string_view input, std::string& output, std::ostream& err,

@@ -11,14 +11,55 @@ bool isLineEnd(char c) {
 
 }  // namespace
 
+namespace table_text {
+
+std::size_t lineEndLength(std::string_view text, std::size_t at, bool more) {
+    if (text[at] == '\n') return 1;
+    if (at + 1 < text.size()) return text[at + 1] == '\n' ? 2 : 1;
+    return more ? 0 : 1;
+}
+
+QuotedScan scanQuoted(std::string_view text, std::size_t from, bool more) {
+    QuotedScan scan{from, 0, false, false};
+    std::size_t at = from;
+    while (true) {
+        const std::size_t quote = text.find('"', at);
+        const std::size_t to = quote == std::string_view::npos ? text.size() : quote;
+        for (std::size_t i = at; i < to; ++i) {
+            if (!isLineEnd(text[i])) continue;
+            const std::size_t length = lineEndLength(text, i, more);
+            if (length == 0) {  // a CR at the end of a piece: wait for what follows
+                scan.stop = i;
+                return scan;
+            }
+            i += length - 1;
+            ++scan.lines;
+        }
+        if (quote == std::string_view::npos) {
+            scan.stop = text.size();
+            return scan;
+        }
+        if (quote + 1 < text.size() && text[quote + 1] == '"') {
+            scan.doubled = true;
+            at = quote + 2;
+            continue;
+        }
+        scan.stop = quote;
+        // A quote at the end of a piece may be the first of a doubled pair.
+        scan.closed = quote + 1 < text.size() || !more;
+        return scan;
+    }
+}
+
+}  // namespace table_text
+
 TableReader::TableReader(std::string_view text, std::size_t firstLine)
     : text_(text), currentLine_(firstLine), recordLine_(firstLine) {
     endsField_['\n'] = endsField_['\r'] = true;
 }
 
 void TableReader::skipLineEnd() {
-    if (text_[at_] == '\r' && at_ + 1 < text_.size() && text_[at_ + 1] == '\n') ++at_;
-    ++at_;
+    at_ += table_text::lineEndLength(text_, at_, false);
     ++currentLine_;
 }
 
@@ -48,26 +89,15 @@ TableReader::Status TableReader::next(char delimiter, std::vector<std::string_vi
             recordQuoted_ = true;
             ++at_;
             const std::size_t start = at_;
-            bool doubled = false;
-            while (true) {
-                const std::size_t quote = text_.find('"', at_);
-                if (quote == std::string_view::npos) {
-                    if (text_.size() - recordStart > recordLimit) return tooLong();
-                    problem_ = "кавычка не закрыта до конца файла";
-                    return Status::Malformed;
-                }
-                for (std::size_t i = at_; i < quote; ++i) {
-                    const char c = text_[i];
-                    if (c == '\n' || (c == '\r' && text_[i + 1] != '\n')) ++currentLine_;
-                }
-                at_ = quote + 1;
-                if (at_ < text_.size() && text_[at_] == '"') {
-                    doubled = true;
-                    ++at_;
-                    continue;
-                }
-                break;
+            const table_text::QuotedScan scan = table_text::scanQuoted(text_, at_, false);
+            if (!scan.closed) {
+                if (text_.size() - recordStart > recordLimit) return tooLong();
+                problem_ = "кавычка не закрыта до конца файла";
+                return Status::Malformed;
             }
+            currentLine_ += scan.lines;
+            at_ = scan.stop + 1;
+            const bool doubled = scan.doubled;
             if (at_ - recordStart > recordLimit) return tooLong();
             std::string_view field = text_.substr(start, at_ - 1 - start);
             if (doubled) {
@@ -131,43 +161,27 @@ std::size_t RecordSplitter::scan(std::string_view text, bool last) {
     std::size_t i = scanned_;
     while (i < size) {
         if (state_ == State::Quoted) {
-            const std::size_t quote = text.find('"', i);
-            const std::size_t to = quote == std::string_view::npos ? size : quote;
-            for (; i < to; ++i) {
-                if (data[i] == '\n' ||
-                    (data[i] == '\r' && (i + 1 == size || data[i + 1] != '\n'))) {
-                    if (data[i] == '\r' && i + 1 == size && !last) break;
-                    ++lines_;
-                }
-            }
-            if (i < to) break;  // a CR at the end: wait for what follows
-            if (quote == std::string_view::npos) break;
-            state_ = State::QuoteSeen;
+            const table_text::QuotedScan quoted = table_text::scanQuoted(text, i, !last);
+            lines_ += quoted.lines;
+            i = quoted.stop;
+            if (!quoted.closed) break;  // wait for what follows
+            state_ = State::Unquoted;   // the reader judges what follows the quote
             ++i;
             continue;
-        }
-        if (state_ == State::QuoteSeen) {
-            if (data[i] == '"') {
-                state_ = State::Quoted;
-                ++i;
-                continue;
-            }
-            state_ = State::Unquoted;  // the reader judges what follows
         }
         // Outside quotes: on to the next line end or quote.
         const std::size_t from = i;
         while (i < size && data[i] != '\n' && data[i] != '\r' && data[i] != '"') ++i;
         if (i > from) state_ = data[i - 1] == delimiter_ ? State::FieldStart : State::Unquoted;
         if (i == size) break;
-        const char c = data[i];
-        if (c == '"') {
+        if (data[i] == '"') {
             state_ = quoteOpensField(text, i) ? State::Quoted : State::Unquoted;
             ++i;
             continue;
         }
-        if (c == '\r' && i + 1 == size && !last) break;  // CR LF, or a lone CR?
-        if (c == '\r' && i + 1 < size && data[i + 1] == '\n') ++i;
-        ++i;
+        const std::size_t length = table_text::lineEndLength(text, i, !last);
+        if (length == 0) break;  // CR LF, or a lone CR?
+        i += length;
         ++lines_;
         state_ = State::FieldStart;
         recordEnd_ = i;

@@ -11,6 +11,30 @@ namespace quorvel::batch {
 // The most a record may hold; a longer one is refused.
 inline constexpr std::size_t recordLimit = std::size_t(16) << 20;
 
+// The quote and line-end rules of table text, for the reader and the
+// splitter alike. Outside quotes CR LF, LF and a lone CR each end a line;
+// a quoted field runs to its closing quote, a doubled quote inside it
+// standing for one, and line ends inside it count as lines. Text may arrive
+// in pieces: with more set, what its end leaves open (a CR that a LF may
+// follow, a quote that may be doubled) is left for the next piece.
+namespace table_text {
+
+// The length of the line end at text[at] (2 for CR LF, else 1), or 0 when
+// more may follow a CR at the text's end and decide it.
+std::size_t lineEndLength(std::string_view text, std::size_t at, bool more);
+
+// The body of a quoted field from `from` on, just after its opening quote
+// or where an earlier piece stopped.
+struct QuotedScan {
+    std::size_t stop;   // the closing quote, or where the text ran out
+    std::size_t lines;  // line ends passed before stop
+    bool closed;        // stop is the closing quote
+    bool doubled;       // a doubled quote was passed
+};
+QuotedScan scanQuoted(std::string_view text, std::size_t from, bool more);
+
+}  // namespace table_text
+
 // Reads the records of a stretch of table text (whole records, as the
 // splitter below cuts them) without copying fields: a field is a view into
 // the text, or, for a quoted field with doubled quotes, into the reader's
@@ -83,7 +107,7 @@ class RecordSplitter {
     void cut();
 
    private:
-    enum class State { FieldStart, Unquoted, Quoted, QuoteSeen };
+    enum class State { FieldStart, Unquoted, Quoted };
     bool quoteOpensField(std::string_view text, std::size_t at) const;
 
     char delimiter_;

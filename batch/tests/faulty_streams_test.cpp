@@ -8,11 +8,12 @@
 
 #include "breaking_source.h"
 #include "score_table.h"
+#include "table_fixtures.h"
 
 namespace quorvel::batch {
 namespace {
 
-const std::string header = "sex;age;A;B;C;E;F;G;H;I;L;M;N;O;Q1;Q2;Q3;Q4\n";
+const std::string header = testing::requiredHeader(';');
 const std::string row = "M;30;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5\n";
 
 using testing::BreakingSource;

@@ -10,6 +10,7 @@
 
 #include "breaking_source.h"
 #include "score_table.h"
+#include "table_fixtures.h"
 
 namespace quorvel::batch {
 namespace {
@@ -30,7 +31,7 @@ Outcome run(const std::string& table, const ScoreOptions& options) {
 }
 
 std::string mixedTable(std::size_t rows) {
-    std::string table = "id;sex;age;A;B;C;E;F;G;H;I;L;M;N;O;Q1;Q2;Q3;Q4;note\r\n";
+    std::string table = "id;sex;age" + testing::factorHeader(';') + ";note\r\n";
     for (std::size_t i = 0; i < rows; ++i) {
         table += std::to_string(i) + (i % 2 ? ";M;" : ";ж;") + std::to_string(16 + i % 40);
         for (int f = 0; f < 16; ++f)
@@ -61,7 +62,7 @@ TEST_P(JobsTest, OutputDoesNotDependOnJobsOrBlocks) {
     }
 }
 
-const std::string header = "sex,age,A,B,C,E,F,G,H,I,L,M,N,O,Q1,Q2,Q3,Q4\n";
+const std::string header = testing::requiredHeader(',');
 const std::string good = "M,30,5,5,5,5,5,5,5,5,5,5,5,5,5,5,5,5\n";
 
 INSTANTIATE_TEST_SUITE_P(

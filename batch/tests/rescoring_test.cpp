@@ -7,6 +7,7 @@
 #include <string>
 
 #include "score_table.h"
+#include "table_fixtures.h"
 
 namespace quorvel::batch {
 namespace {
@@ -18,8 +19,8 @@ std::string scored(const std::string& table, bool raw, int expectedStatus = exit
     return output;
 }
 
-const std::string factors = "A;B;C;E;F;G;H;I;L;M;N;O;Q1;Q2;Q3;Q4";
-const std::string fives = "5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5";
+const std::string factors = testing::factorHeader(';').substr(1);
+const std::string fives = testing::sameFactors(';', "5").substr(1);
 
 TEST(Rescoring, AScoredTableComesBackTheSame) {
     const std::string table =

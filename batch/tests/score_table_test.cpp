@@ -8,6 +8,7 @@
 #include "factor_fixtures.h"
 #include "profile_scales.h"
 #include "psychological_sex.h"
+#include "table_fixtures.h"
 
 namespace quorvel::batch {
 namespace {
@@ -25,13 +26,12 @@ ScoredTable score(const std::string& table, bool raw = false) {
     return {status, out, err.str()};
 }
 
-const std::string factorNames = "A;B;C;E;F;G;H;I;L;M;N;O;Q1;Q2;Q3;Q4";
+const std::string factorNames = testing::factorHeader(';').substr(1);
 const std::string results = "FM1;FM2;FM3;FM4;FM5;FM6;FW1;FW2;FW3;FW4;FW5;FW6;Psex;error";
 
+// The value sixteen times, between delimiters.
 std::string repeat(const std::string& value, char delimiter) {
-    std::string row = value;
-    for (int i = 1; i < 16; ++i) row += delimiter + value;
-    return row;
+    return testing::sameFactors(delimiter, value).substr(1);
 }
 
 TEST(ScoreTable, SemicolonsWithDecimalCommas) {
@@ -51,7 +51,10 @@ TEST(ScoreTable, SemicolonsWithDecimalCommas) {
     // Every factor 5.5: the fifth men's scale is 5.4792, shown as 5.
     const std::string prefix = "3;муж;30;" + repeat("5,5", ';') + ";";
     ASSERT_EQ(fractional.substr(0, prefix.size()), prefix);
-    EXPECT_EQ(fractional.substr(prefix.size()).substr(8, 2), "5;");
+    std::istringstream added(fractional.substr(prefix.size()));
+    std::string fm5;
+    for (int column = 0; column < 5; ++column) std::getline(added, fm5, ';');
+    EXPECT_EQ(fm5, "5");
     EXPECT_TRUE(run.err.empty());
 }
 
@@ -150,12 +153,12 @@ TEST(ScoreTable, RawColumnsGiveTheExactDoubles) {
     EXPECT_EQ(header[44], "Psex_index");
     // Seventeen significant digits read back as the very doubles that the
     // scoring computed; the women's raw columns stay empty.
-    const ScaleValues men = menScores(testing::uniform(5, 30));
+    const ScaleValues men = menScores(quorvel::testing::uniform(5, 30));
     for (std::size_t i = 0; i < 6; ++i) {
         EXPECT_EQ(number(row[32 + i]), men[i]) << header[32 + i] << ' ' << row[32 + i];
         EXPECT_EQ(row[38 + i], "") << header[38 + i];
     }
-    EXPECT_EQ(number(row[44]), psychologicalSex(testing::uniform(5, 30)).index);
+    EXPECT_EQ(number(row[44]), psychologicalSex(quorvel::testing::uniform(5, 30)).index);
 }
 
 TEST(ScoreTable, WholeTableProblemsNameTheFileAndLine) {
@@ -163,7 +166,7 @@ TEST(ScoreTable, WholeTableProblemsNameTheFileAndLine) {
         std::string input;
         std::string err;
     };
-    const std::string header = "sex,age,A,B,C,E,F,G,H,I,L,M,N,O,Q1,Q2,Q3,Q4\n";
+    const std::string header = testing::requiredHeader(',');
     for (const Case& c : {
              Case{"", "quorvel-score: people.csv: файл пуст, нет строки заголовка\n"},
              Case{"\xEF\xBB\xBF", "quorvel-score: people.csv: файл пуст, нет строки заголовка\n"},

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "score_table.h"
+#include "table_fixtures.h"
 
 namespace quorvel::batch {
 namespace {
@@ -16,19 +17,10 @@ const std::string men = "5|5|5|4|5|5||||||";
 const std::string women = "||||||4|5|5|4|5|5";
 const std::string verdict = "Мужской профиль";
 
-std::string factorHeader(char delimiter) {
-    std::string names;
-    for (const char* name :
-         {"A", "B", "C", "E", "F", "G", "H", "I", "L", "M", "N", "O", "Q1", "Q2", "Q3", "Q4"}) {
-        names += delimiter + std::string(name);
-    }
-    return names;
-}
+using testing::factorHeader;
 
 std::string fives(char delimiter, const std::string& five) {
-    std::string row;
-    for (int i = 0; i < 16; ++i) row += delimiter + five;
-    return row;
+    return testing::sameFactors(delimiter, five);
 }
 
 std::string with(std::string text, char delimiter) {

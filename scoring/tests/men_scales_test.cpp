@@ -116,10 +116,20 @@ TEST(MenScales, EachScaleReadsExactlyItsOwnFields) {
     testing::expectEachScaleReadsOnly(menScores, menScales, uses);
 }
 
-TEST(MenScales, CaptionsAndIdsInOrder) {
-    const char* ids[] = {"FM1", "FM2", "FM3", "FM4", "FM5", "FM6"};
-    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(menScales[i].id, ids[i]);
+// Both sets: ids numbered in order, captions quoted with two poles, the
+// women's fifth and the men's third as designed.
+TEST(ScaleSets, IdsInOrderAndBipolarCaptions) {
+    for (const auto& [scales, prefix] :
+         {std::pair{&menScales, "FM"}, std::pair{&womenScales, "FW"}}) {
+        for (std::size_t i = 0; i < scales->size(); ++i) {
+            const ProfileScale& scale = (*scales)[i];
+            EXPECT_EQ(scale.id, prefix + std::to_string(i + 1));
+            EXPECT_TRUE(scale.caption.starts_with('"') && scale.caption.ends_with('"')) << scale.id;
+            EXPECT_NE(scale.caption.find('-'), std::string_view::npos) << scale.id;
+        }
+    }
     EXPECT_EQ(menScales[2].caption, "\"Сила СуперЭго - неустойчивость\"");
+    EXPECT_EQ(womenScales[4].caption, "\"Интеллектуальность-женская логика\"");
 }
 
 }  // namespace

@@ -101,11 +101,5 @@ TEST(WomenScales, EachScaleReadsExactlyItsOwnFields) {
     testing::expectEachScaleReadsOnly(womenScores, womenScales, uses);
 }
 
-TEST(WomenScales, CaptionsAndIdsInOrder) {
-    const char* ids[] = {"FW1", "FW2", "FW3", "FW4", "FW5", "FW6"};
-    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(womenScales[i].id, ids[i]);
-    EXPECT_EQ(womenScales[4].caption, "\"Интеллектуальность-женская логика\"");
-}
-
 }  // namespace
 }  // namespace quorvel

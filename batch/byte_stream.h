@@ -66,6 +66,8 @@ class StringSource : public ByteSource {
 
 class StringSink : public ByteSink {
    public:
+    // room: bytes to make room for at once.
+    explicit StringSink(std::size_t room = 0) { bytes_.reserve(room); }
     bool write(std::string_view bytes) override {
         bytes_.append(bytes);
         return true;

@@ -1,8 +1,11 @@
 #include "row_scoring.h"
 
+#include <algorithm>
 #include <charconv>
+#include <span>
 
 #include "entry_checks.h"
+#include "number_text.h"
 #include "person_scores.h"
 #include "text_case.h"
 
@@ -50,24 +53,60 @@ struct Places {
 };
 
 // Slots 0..16 are the entry boxes, slot 17 the sex.
+constexpr std::size_t sexSlot = entryBoxCount;
+
 std::string columnName(std::size_t slot) {
-    if (slot == entryBoxCount) return "sex";
+    if (slot == sexSlot) return "sex";
     if (slot == 0) return "age";
     return std::string(entryBoxNames[slot]);
 }
 
-// Column names as the header may spell them, folded.
-std::vector<std::string> namesOf(std::size_t slot) {
-    if (slot == entryBoxCount) return {"sex", "пол"};
-    if (slot == 0) return {"age", "возраст"};
-    return {foldForMatching(columnName(slot))};
+// What a Russian table calls the column, where it has a name of its own.
+std::string_view russianName(std::size_t slot) {
+    if (slot == sexSlot) return "Пол";
+    if (slot == 0) return "Возраст";
+    return {};
 }
 
-std::string rawText(double value) {
+// A factor's letter typed on a Russian keyboard: the Cyrillic letters that
+// look like Latin ones, folded, made Latin.
+std::string latinLookalikes(std::string folded) {
+    static constexpr std::pair<std::string_view, char> lookalikes[] = {
+        {"а", 'a'}, {"в", 'b'}, {"с", 'c'}, {"е", 'e'}, {"н", 'h'}, {"м", 'm'}, {"о", 'o'}};
+    for (const auto& [cyrillic, latin] : lookalikes) {
+        for (auto at = folded.find(cyrillic); at != std::string::npos; at = folded.find(cyrillic))
+            folded.replace(at, cyrillic.size(), 1, latin);
+    }
+    return folded;
+}
+
+// Whether a header cell names the column of that slot.
+bool names(std::string_view cell, std::size_t slot) {
+    const std::string folded = foldForMatching(cell);
+    if (slot == sexSlot) return folded == "sex" || folded == "пол";
+    if (slot == 0) return folded == "age" || folded == "возраст";
+    return latinLookalikes(folded) == foldForMatching(entryBoxNames[slot]);
+}
+
+// The columns of each slot that a header has.
+std::array<std::vector<std::size_t>, entryBoxCount + 1> findColumns(
+    const std::vector<std::string>& header) {
+    std::array<std::vector<std::size_t>, entryBoxCount + 1> found;
+    for (std::size_t column = 0; column < header.size(); ++column) {
+        for (std::size_t slot = 0; slot < found.size(); ++slot) {
+            if (names(header[column], slot)) found[slot].push_back(column);
+        }
+    }
+    return found;
+}
+
+std::string rawText(double value, char mark) {
     char text[40];
     const auto end =
         std::to_chars(std::begin(text), std::end(text), value, std::chars_format::general, 17);
-    return std::string(text, end.ptr);
+    std::string written(text, end.ptr);
+    std::replace(written.begin(), written.end(), '.', mark);
+    return written;
 }
 
 std::string fieldCountMessage(std::size_t fields, std::size_t headerWidth) {
@@ -75,31 +114,61 @@ std::string fieldCountMessage(std::size_t fields, std::size_t headerWidth) {
            std::to_string(headerWidth) + ")";
 }
 
+// The cell a refusal is about: its column by the table's name and its value.
+std::string cell(const std::string& column, std::string_view value) {
+    if (trimBlanks(value).empty()) return ": столбец «" + column + "» пуст";
+    return ": столбец «" + column + "», значение «" + std::string(value) + "»";
+}
+
+// The window's message for a refused row, and the cell it is about: the
+// first empty entry, the age, the first factor out of range, or the text
+// that is not a number.
+std::string refusal(const EntryError& refused, const EntryTexts& texts, const ColumnMap& columns) {
+    const auto about = [&](std::size_t box) { return cell(columns.entryHeaders[box], texts[box]); };
+    if (refused.message == emptyEntryMessage) {
+        const auto empty = std::find_if(texts.begin(), texts.end(),
+                                        [](const std::string& text) { return text.empty(); });
+        return refused.message + about(std::size_t(empty - texts.begin()));
+    }
+    if (refused.message == ageRangeMessage) return refused.message + about(0);
+    if (refused.message == factorRangeMessage) {
+        for (const EntryBox box : factorBoxes) {
+            const std::optional<double> value = parseDecimal(texts[std::size_t(box)], ",");
+            if (value && (*value < 1 || *value > 10))
+                return refused.message + about(std::size_t(box));
+        }
+    }
+    // Not a number: the message names the column as the table does.
+    const std::size_t box = static_cast<std::size_t>(refused.focus);
+    return notANumberMessage(columns.entryHeaders[box]) + about(box);
+}
+
+std::string wordList(std::span<const std::string_view> words) {
+    std::string list;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        list += (i == 0 ? "" : i + 1 == words.size() ? " или " : ", ") + std::string(words[i]);
+    }
+    return list;
+}
+
 }  // namespace
 
 std::variant<ColumnMap, std::string> mapColumns(const std::vector<std::string>& header) {
-    constexpr std::size_t slots = entryBoxCount + 1;
-    std::array<std::vector<std::size_t>, slots> found;
-    for (std::size_t column = 0; column < header.size(); ++column) {
-        const std::string name = foldForMatching(header[column]);
-        for (std::size_t slot = 0; slot < slots; ++slot) {
-            for (const std::string& candidate : namesOf(slot)) {
-                if (name == candidate) found[slot].push_back(column);
-            }
-        }
-    }
-
+    const auto found = findColumns(header);
     std::string missing, repeated;
-    for (std::size_t slot = 0; slot < slots; ++slot) {
+    for (std::size_t slot = 0; slot < found.size(); ++slot) {
         if (found[slot].size() == 1) continue;
         std::string& list = found[slot].empty() ? missing : repeated;
         list += (list.empty() ? "" : ", ") + columnName(slot);
+        if (found[slot].empty() && !russianName(slot).empty())
+            list += " (" + std::string(russianName(slot)) + ")";
     }
     if (!missing.empty()) return "нет столбцов: " + missing;
     if (!repeated.empty()) return "столбцы повторяются: " + repeated;
 
     ColumnMap map;
-    map.sex = found[entryBoxCount][0];
+    map.sex = found[sexSlot][0];
+    map.sexHeader = trimBlanks(header[map.sex]);
     for (std::size_t slot = 0; slot < entryBoxCount; ++slot) {
         map.entries[slot] = found[slot][0];
         map.entryHeaders[slot] = trimBlanks(header[found[slot][0]]);
@@ -107,13 +176,19 @@ std::variant<ColumnMap, std::string> mapColumns(const std::vector<std::string>& 
     return map;
 }
 
+std::size_t requiredColumnsNamed(const std::vector<std::string>& header) {
+    const auto found = findColumns(header);
+    return std::size_t(std::count_if(found.begin(), found.end(),
+                                     [](const auto& columns) { return !columns.empty(); }));
+}
+
 std::optional<Sex> parseSex(std::string_view text) {
     const std::string folded = foldForMatching(text);
-    for (const char* male : {"m", "male", "м", "муж"}) {
-        if (folded == male) return Sex::Male;
+    for (const std::string_view word : maleWords) {
+        if (folded == foldForMatching(word)) return Sex::Male;
     }
-    for (const char* female : {"f", "female", "ж", "жен"}) {
-        if (folded == female) return Sex::Female;
+    for (const std::string_view word : femaleWords) {
+        if (folded == foldForMatching(word)) return Sex::Female;
     }
     return std::nullopt;
 }
@@ -136,13 +211,13 @@ std::vector<std::string> resultHeader(bool raw) {
 }
 
 bool scoreRow(const std::vector<std::string_view>& row, std::size_t headerWidth,
-              const ColumnMap& columns, bool raw, std::vector<std::string>& added,
+              const ColumnMap& columns, RawValues raw, std::vector<std::string>& added,
               form::SheetSubject* sheet) {
     static const Places places;
-    const std::size_t errorColumn = places.error;
-    added.assign(resultColumnCount(raw), std::string());
+    added.assign(resultColumnCount(raw.wanted), std::string());
+    std::string& error = added[places.error];
     if (row.size() != headerWidth) {
-        added[errorColumn] = fieldCountMessage(row.size(), headerWidth);
+        error = fieldCountMessage(row.size(), headerWidth);
         return false;
     }
 
@@ -151,17 +226,15 @@ bool scoreRow(const std::vector<std::string_view>& row, std::size_t headerWidth,
         texts[box] = plainBlanks(row[columns.entries[box]]);
     }
     const EntryCheckResult checked = checkEntries(texts, ",");
-    if (const auto* error = std::get_if<EntryError>(&checked)) {
-        const std::size_t box = static_cast<std::size_t>(error->focus);
-        added[errorColumn] = error->message == notANumberMessage(error->focus)
-                                 ? notANumberMessage(columns.entryHeaders[box])
-                                 : error->message;
+    if (const auto* refused = std::get_if<EntryError>(&checked)) {
+        error = refusal(*refused, texts, columns);
         return false;
     }
-    const std::optional<Sex> sex = parseSex(row[columns.sex]);
+    const std::string_view sexText = row[columns.sex];
+    const std::optional<Sex> sex = parseSex(sexText);
     if (!sex) {
-        added[errorColumn] = "Неизвестное значение пола \"" + std::string(row[columns.sex]) +
-                             "\": ожидается M, male, м, муж или F, female, ж, жен";
+        error = "Неизвестное значение пола" + cell(columns.sexHeader, sexText) + "; ожидается " +
+                wordList(maleWords) + " или " + wordList(femaleWords);
         return false;
     }
 
@@ -170,10 +243,10 @@ bool scoreRow(const std::vector<std::string_view>& row, std::size_t headerWidth,
     const std::size_t first = *sex == Sex::Male ? 0 : menScales.size();
     for (std::size_t i = 0; i < person.shown.size(); ++i) {
         added[places.shown[first + i]] = person.shown[i];
-        if (raw) added[places.raw[first + i]] = rawText(person.raw[i]);
+        if (raw.wanted) added[places.raw[first + i]] = rawText(person.raw[i], raw.mark);
     }
     added[places.verdict] = person.psychological.verdict;
-    if (raw) added[places.index] = rawText(person.psychological.index);
+    if (raw.wanted) added[places.index] = rawText(person.psychological.index, raw.mark);
     if (sheet) *sheet = {texts, values, person};
     return true;
 }

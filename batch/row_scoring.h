@@ -19,15 +19,32 @@ struct ColumnMap {
     std::size_t sex = 0;
     std::array<std::size_t, entryBoxCount> entries{};
     std::array<std::string, entryBoxCount> entryHeaders{};
+    std::string sexHeader;
 };
 
 // Finds the required columns by name (case and surrounding spaces ignored;
-// "пол" and "возраст" stand for "sex" and "age"). The error names every
-// missing or repeated column.
+// "пол" and "возраст" stand for "sex" and "age"; a factor's letter typed on
+// a Russian keyboard, А В С Е Н М О, stands for its Latin twin). The error
+// names every missing or repeated column, the missing ones also as a
+// Russian table would name them.
 std::variant<ColumnMap, std::string> mapColumns(const std::vector<std::string>& header);
 
-// M, male, м, муж / F, female, ж, жен, case and surrounding spaces ignored.
+// How many of the required columns a header line names: where nothing maps,
+// the line with the most is the one that looks like the header.
+std::size_t requiredColumnsNamed(const std::vector<std::string>& header);
+
+// The spellings of each sex, case and surrounding blanks ignored.
+inline constexpr std::string_view maleWords[] = {"M",    "male",    "м",      "муж",
+                                                 "муж.", "мужской", "мужчина"};
+inline constexpr std::string_view femaleWords[] = {"F",    "female",  "ж",      "жен",
+                                                   "жен.", "женский", "женщина"};
 std::optional<Sex> parseSex(std::string_view text);
+
+// The raw values of --raw, and the decimal mark they are written with.
+struct RawValues {
+    bool wanted = false;
+    char mark = '.';
+};
 
 // What a result column holds.
 enum class ResultKind { Shown, Verdict, Error, Raw, Index };
@@ -52,11 +69,12 @@ std::vector<std::string> resultHeader(bool raw);
 
 // Scores one row. Returns the result fields (by resultColumns) and whether
 // the row was scored; a refused row carries the window's message in "error",
-// naming a field by the table's own column name. Numbers may use '.' or a
-// decimal comma (in a ','-delimited table only a quoted field holds one).
-// A scored row also fills sheet, when given, with what its result sheet shows.
+// followed by the cell it is about: its column by the table's own name, and
+// its value. Numbers may use '.' or a decimal comma (in a ','-delimited
+// table only a quoted field holds one). A scored row also fills sheet, when
+// given, with what its result sheet shows.
 bool scoreRow(const std::vector<std::string_view>& row, std::size_t headerWidth,
-              const ColumnMap& columns, bool raw, std::vector<std::string>& added,
+              const ColumnMap& columns, RawValues raw, std::vector<std::string>& added,
               form::SheetSubject* sheet = nullptr);
 
 }  // namespace quorvel::batch

@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
-#include <map>
 #include <mutex>
+#include <new>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <variant>
 #include <vector>
@@ -29,15 +30,18 @@ int fail(std::ostream& err, const std::string& where, const std::string& message
 // Where each result column goes: the places of the columns of that name
 // that the table already has, or one place after the table's own columns.
 struct ResultLayout {
-    std::vector<std::vector<std::size_t>> places;  // by resultHeader(true) index
+    std::vector<std::vector<std::size_t>> places;  // by resultColumns() index
     std::vector<std::string> header;               // the output's header
+    std::size_t added = 0;                         // names added after the table's own
     bool raw = false;                              // raw values wanted
 };
 
 ResultLayout layOut(const std::vector<std::string>& header, bool raw) {
     const std::vector<std::string> names = resultHeader(true);
     const std::size_t requested = resultHeader(raw).size();
-    ResultLayout layout{std::vector<std::vector<std::size_t>>(names.size()), header, raw};
+    ResultLayout layout{.places = std::vector<std::vector<std::size_t>>(names.size()),
+                        .header = header,
+                        .raw = raw};
     for (std::size_t column = 0; column < header.size(); ++column) {
         const std::string name = foldForMatching(header[column]);
         for (std::size_t i = 0; i < names.size(); ++i) {
@@ -52,6 +56,7 @@ ResultLayout layOut(const std::vector<std::string>& header, bool raw) {
         if (!layout.places[i].empty()) continue;
         layout.places[i].push_back(layout.header.size());
         layout.header.push_back(names[i]);
+        ++layout.added;
     }
     return layout;
 }
@@ -68,12 +73,21 @@ struct ScoredBlock {
     std::string output;
     std::vector<std::string> sheets;  // the result sheets of its scored rows, in order
     bool allScored = true;
-    std::size_t lastLine = 0;            // of its last record, 0 for none
-    std::optional<std::size_t> cut;      // the line of a record cut off by a failed read
-    std::optional<std::string> problem;  // a malformed record, at lastLine
+    std::size_t nextLine = 0;        // the first line after its last record written
+    std::optional<std::size_t> cut;  // the line of a record cut off by a failed read
+    // A record it could not take (malformed, or no memory left), and its line.
+    std::optional<std::pair<std::size_t, std::string>> problem;
+    bool unterminated = false;  // its last record has no line end
 };
 
-// Scores blocks; shared by every job, it holds nothing that changes.
+const std::string outOfMemory = "недостаточно памяти; строки до этой записаны";
+
+// A row with nothing in it: an empty line, or only delimiters and blanks.
+bool isBlank(const std::vector<std::string_view>& row) {
+    return std::all_of(row.begin(), row.end(),
+                       [](std::string_view field) { return trimBlanks(field).empty(); });
+}
+
 // What the result sheets need besides a row's scores: the day, and the
 // column whose value stands on the «ФИО / шифр» line.
 struct SheetRequest {
@@ -83,94 +97,159 @@ struct SheetRequest {
 
 class BlockScorer {
    public:
-    BlockScorer(char delimiter, const ColumnMap& columns, std::size_t headerWidth,
+    BlockScorer(char delimiter, char rawMark, const ColumnMap& columns, std::size_t headerWidth,
                 const ResultLayout& layout, const std::optional<SheetRequest>& sheets)
         : delimiter_(delimiter),
+          rawMark_(rawMark),
           columns_(columns),
           headerWidth_(headerWidth),
           layout_(layout),
-          sheets_(sheets) {
+          sheets_(sheets),
+          slots_(layout.header.size(), noResult) {
         // Whether every result goes after the table's own columns (layOut
-        // adds them there in the order of their indexes).
+        // adds them there in the order of their indexes), and which result
+        // each column of the output holds.
         for (std::size_t i = 0; i < layout.places.size(); ++i) {
             for (const std::size_t place : layout.places[i]) {
                 if (place < headerWidth) appendOnly_ = false;
                 appended_.push_back(i);
+                slots_[place] = i;
             }
         }
     }
 
+    // Scores a block's records; where memory runs out, it keeps the records
+    // written before and says where it stopped.
     ScoredBlock score(const Block& block) const {
         ScoredBlock scored;
-        scored.output.reserve(block.text.size() * 2);
-        TableReader reader(block.text, block.firstLine);
-        std::vector<std::string_view> row, out;
-        std::vector<std::string> added;
-        form::SheetSubject subject;
-        while (true) {
-            const TableReader::Status status = reader.next(delimiter_, row);
-            if (status == TableReader::Status::End) break;
-            scored.lastLine = reader.line();
-            if (status == TableReader::Status::Malformed) {
-                scored.problem = reader.problem();
-                break;
-            }
-            if (block.cutOff && reader.reachedEnd()) {
-                scored.cut = reader.line();
-                break;
-            }
-            const bool rowScored = scoreRow(row, headerWidth_, columns_, layout_.raw, added,
-                                            sheets_ ? &subject : nullptr);
-            scored.allScored = rowScored && scored.allScored;
-            if (rowScored && sheets_) {
-                const std::string id =
-                    sheets_->idColumn ? std::string(trimBlanks(row[*sheets_->idColumn])) : "";
-                scored.sheets.push_back(form::resultSheet(subject, {sheets_->date, id}));
-            }
-            if (appendOnly_ && row.size() == headerWidth_ && !reader.recordQuoted()) {
-                // The row as it stands, then the results: no field needs quotes.
-                scored.output.append(reader.recordText());
-                out.clear();
-                for (const std::size_t i : appended_)
-                    out.push_back(i < added.size() ? std::string_view(added[i]) : "");
-                scored.output += delimiter_;
-                writeRecord(scored.output, out, delimiter_);
-                continue;
-            }
-            // The results stay under their names: a short row is filled out
-            // to the header's width, and what a long row holds beyond it
-            // follows the result columns.
-            out.assign(row.begin(),
-                       row.begin() + std::ptrdiff_t(std::min(row.size(), headerWidth_)));
-            out.resize(layout_.header.size());
-            for (std::size_t i = 0; i < layout_.places.size(); ++i) {
-                const std::string_view value = i < added.size() ? std::string_view(added[i]) : "";
-                for (const std::size_t place : layout_.places[i]) out[place] = value;
-            }
-            if (row.size() > headerWidth_)
-                out.insert(out.end(), row.begin() + std::ptrdiff_t(headerWidth_), row.end());
-            writeRecord(scored.output, out, delimiter_);
+        std::size_t written = 0, sheets = 0;
+        scored.nextLine = block.firstLine;
+        try {
+            scoreRecords(block, scored, written, sheets);
+        } catch (const std::bad_alloc&) {
+            scored.output.resize(written);
+            scored.sheets.resize(sheets);
+            scored.problem.emplace(scored.nextLine, outOfMemory);
         }
         return scored;
     }
 
    private:
+    static constexpr std::size_t noResult = std::size_t(-1);
+
+    void scoreRecords(const Block& block, ScoredBlock& scored, std::size_t& written,
+                      std::size_t& sheets) const {
+        scored.output.reserve(block.text.size() * 2);
+        TableReader reader(block.text, block.firstLine);
+        std::vector<std::string_view> row;
+        std::vector<std::string> added;
+        form::SheetSubject subject;
+        while (true) {
+            const TableReader::Status status = reader.next(delimiter_, row);
+            if (status == TableReader::Status::End) break;
+            // A read that failed may have cut the last record, quoted or not.
+            if (block.cutOff && (reader.reachedEnd() || status == TableReader::Status::Malformed)) {
+                scored.cut = reader.line();
+                break;
+            }
+            if (status == TableReader::Status::Malformed) {
+                scored.problem.emplace(reader.line(), reader.problem());
+                break;
+            }
+            if (isBlank(row)) {
+                // Copied as it is, so that the output lines up with the input.
+                scored.output.append(reader.recordText());
+            } else {
+                const bool rowScored =
+                    scoreRow(row, headerWidth_, columns_, {layout_.raw, rawMark_}, added,
+                             sheets_ ? &subject : nullptr);
+                scored.allScored = rowScored && scored.allScored;
+                if (rowScored && sheets_) {
+                    const std::string id =
+                        sheets_->idColumn ? std::string(trimBlanks(row[*sheets_->idColumn])) : "";
+                    scored.sheets.push_back(form::resultSheet(subject, {sheets_->date, id}));
+                }
+                writeRow(scored.output, reader, row.size(), added);
+            }
+            scored.output.append(reader.lineEnd());
+            scored.unterminated = reader.lineEnd().empty();
+            written = scored.output.size();
+            sheets = scored.sheets.size();
+            scored.nextLine = reader.currentLine() + (scored.unterminated ? 1 : 0);
+        }
+    }
+
+    // A row with its results: the table's own fields as their bytes stand,
+    // the results quoted where they need it.
+    void writeRow(std::string& out, const TableReader& reader, std::size_t width,
+                  const std::vector<std::string>& added) const {
+        const auto result = [&](std::size_t i) {
+            return i < added.size() ? std::string_view(added[i]) : std::string_view();
+        };
+        if (appendOnly_ && width == headerWidth_) {
+            out.append(reader.recordText());
+            for (const std::size_t i : appended_) {
+                out += delimiter_;
+                writeField(out, result(i), delimiter_);
+            }
+            return;
+        }
+        // The results stay under their names: a short row is filled out to
+        // the header's width, and what a long row holds beyond it follows
+        // the result columns.
+        const std::vector<std::string_view>& raw = reader.rawFields();
+        for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
+            if (slot > 0) out += delimiter_;
+            if (slots_[slot] != noResult)
+                writeField(out, result(slots_[slot]), delimiter_);
+            else if (slot < width)
+                out.append(raw[slot]);
+        }
+        for (std::size_t extra = headerWidth_; extra < width; ++extra) {
+            out += delimiter_;
+            out.append(raw[extra]);
+        }
+    }
+
     char delimiter_;
+    char rawMark_;
     bool appendOnly_ = true;
     std::vector<std::size_t> appended_;  // result indexes in the order of their columns
     const ColumnMap& columns_;
     std::size_t headerWidth_;
     const ResultLayout& layout_;
     const std::optional<SheetRequest>& sheets_;
+    std::vector<std::size_t> slots_;  // the result each output column holds, or noResult
 };
 
 // Jobs that score blocks while the caller reads the next ones and writes
-// the finished ones in order.
+// the finished ones in order. A job allocates nothing outside the scoring,
+// which keeps its own failures: a finished block goes into a slot made
+// beforehand.
 class BlockPool {
    public:
+    // Starts as many of the jobs as the system lets it.
     BlockPool(const BlockScorer& scorer, unsigned jobs) : scorer_(scorer) {
-        for (unsigned i = 0; i < jobs; ++i) threads_.emplace_back([this] { work(); });
+        // The slots first: a job may finish before the next one starts.
+        done_.resize(std::size_t(jobs) + 2);
+        threads_.reserve(jobs);
+        for (unsigned i = 0; i < jobs; ++i) {
+            try {
+                threads_.emplace_back([this] { work(); });
+            } catch (const std::system_error&) {
+                break;  // no more threads to be had
+            } catch (const std::bad_alloc&) {
+                break;  // nor memory for one
+            }
+        }
     }
+
+    std::size_t jobs() const { return threads_.size(); }
+
+    // How many blocks may be out at once: one for each job and two more, so
+    // no job waits on the reading or the writing.
+    std::size_t capacity() const { return done_.size(); }
+
     ~BlockPool() {
         {
             const std::lock_guard lock(mutex_);
@@ -189,11 +268,14 @@ class BlockPool {
         workReady_.notify_one();
     }
 
+    // The block of that index, once it is scored; at most capacity() of
+    // them are out at once.
     ScoredBlock take(std::size_t index) {
+        std::optional<ScoredBlock>& slot = done_[index % done_.size()];
         std::unique_lock lock(mutex_);
-        doneReady_.wait(lock, [&] { return done_.contains(index); });
-        ScoredBlock scored = std::move(done_.at(index));
-        done_.erase(index);
+        doneReady_.wait(lock, [&] { return slot.has_value(); });
+        ScoredBlock scored = std::move(*slot);
+        slot.reset();
         return scored;
     }
 
@@ -211,7 +293,7 @@ class BlockPool {
             ScoredBlock scored = scorer_.score(next.second);
             {
                 const std::lock_guard lock(mutex_);
-                done_.emplace(next.first, std::move(scored));
+                done_[next.first % done_.size()].emplace(std::move(scored));
             }
             doneReady_.notify_all();
         }
@@ -221,7 +303,7 @@ class BlockPool {
     std::mutex mutex_;
     std::condition_variable workReady_, doneReady_;
     std::deque<std::pair<std::size_t, Block>> queue_;
-    std::map<std::size_t, ScoredBlock> done_;
+    std::vector<std::optional<ScoredBlock>> done_;  // by index, modulo their number
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };
@@ -285,15 +367,6 @@ std::variant<std::size_t, std::string> sheetIdColumn(const std::vector<std::stri
     return "нет столбца \"" + wanted + "\" для --sheet-id; столбцы таблицы: " + names;
 }
 
-// Reads text until its first line is whole (or the input ends).
-std::string readFirstLine(TextInput& input) {
-    std::string text;
-    while (text.find_first_of("\r\n") == std::string::npos && text.size() <= recordLimit &&
-           input.nextBlock(text)) {
-    }
-    return text;
-}
-
 }  // namespace
 
 unsigned availableProcessors() {
@@ -309,15 +382,46 @@ namespace {
 struct Header {
     char delimiter = ';';
     std::vector<std::string> names;
-    std::size_t line = 1;    // where it stands
-    std::size_t rowsAt = 0;  // offset of the first row in the text read so far
+    std::size_t line = 1;      // where it stands
+    std::string_view text;     // its record as it stands, into the text read so far
+    std::string_view lineEnd;  // and its line end
+    std::size_t start = 0;     // offset of its record in the text read so far
+    std::size_t rowsAt = 0;    // offset of the first row
     std::size_t firstRowLine = 1;
 };
 
+// How far down a title line and a two-level header may push the header.
+constexpr std::size_t headerSearchLines = 10;
+
+// An export that lost its character set writes every Cyrillic letter as "?".
+bool looksGarbled(const std::vector<std::string>& names) {
+    std::size_t marks = 0;
+    for (const std::string& name : names)
+        marks += std::size_t(std::count(name.begin(), name.end(), '?'));
+    return marks >= 3;
+}
+
+// The decimal mark the table writes its numbers with, as its first rows
+// show it; with whole numbers only, the one that goes with its delimiter.
+char tableDecimalMark(std::string_view rows, char delimiter, const ColumnMap& columns) {
+    TableReader reader(rows, 1);
+    std::vector<std::string_view> row;
+    for (int seen = 0; seen < 100 && reader.next(delimiter, row) == TableReader::Status::Record;
+         ++seen) {
+        for (const std::size_t column : columns.entries) {
+            if (column >= row.size()) continue;
+            if (row[column].find(',') != std::string_view::npos) return ',';
+            if (row[column].find('.') != std::string_view::npos) return '.';
+        }
+    }
+    return delimiter == ';' ? ',' : '.';
+}
+
 // One run of the scorer over one table, step by step: open and decode the
-// input, read the header, map its columns, write the header, score the rows,
-// and end with the exit status. Each step that fails says so on err in one
-// line, after every row scored until then has been written.
+// input, find and read the header, map its columns, write the header, score
+// the rows, and end with the exit status. Each step that fails says so on err
+// in one line, after every row scored until then has been written. Where
+// memory runs out, the run ends the same way.
 class TableRun {
    public:
     TableRun(ByteSource& source, ByteSink& sink, std::ostream& err, const std::string& name,
@@ -329,21 +433,30 @@ class TableRun {
           options_(options) {}
 
     int run() {
-        if (!input_.sniffed().refusal.empty()) return fail(name_, input_.sniffed().refusal);
-        std::optional<Header> header = readHeader();
-        if (!header) return exitFormatError;
-        const auto mapped = mapColumns(header->names);
-        if (const auto* error = std::get_if<std::string>(&mapped))
-            return fail(at(header->line), *error);
-        if (!prepareSheets(*header)) return exitFormatError;
-        const ResultLayout layout = layOut(header->names, options_.raw);
-        writeHeader(layout, header->delimiter);
-        const BlockScorer scorer(header->delimiter, std::get<ColumnMap>(mapped),
-                                 header->names.size(), layout, sheets_);
-        return scoreRows(scorer, *header);
+        try {
+            return runSteps();
+        } catch (const std::bad_alloc&) {
+            output_.flush();
+            return fail(at(nextLine_), outOfMemory);
+        }
     }
 
    private:
+    int runSteps() {
+        if (!input_.sniffed().refusal.empty()) return fail(name_, input_.sniffed().refusal);
+        std::optional<Header> header = findHeader();
+        if (!header) return exitFormatError;
+        const ColumnMap columns = std::get<ColumnMap>(mapColumns(header->names));
+        if (!prepareSheets(*header)) return exitFormatError;
+        const ResultLayout layout = layOut(header->names, options_.raw);
+        writeHeader(*header, layout);
+        const char rawMark = tableDecimalMark(std::string_view(text_).substr(header->rowsAt),
+                                              header->delimiter, columns);
+        const BlockScorer scorer(header->delimiter, rawMark, columns, header->names.size(), layout,
+                                 sheets_);
+        return scoreRows(scorer, *header);
+    }
+
     int fail(const std::string& where, const std::string& message) {
         return batch::fail(err_, where, message);
     }
@@ -357,42 +470,97 @@ class TableRun {
         return fail(at(line), input_.failure() + "; строки до этой записаны");
     }
 
-    // The header record, which may run past the first line inside quotes.
-    std::optional<Header> readHeader() {
-        text_ = readFirstLine(input_);
-        Header header;
-        header.delimiter = chooseDelimiter(firstLine(text_));
-        RecordSplitter splitter(header.delimiter);
-        bool ended = false;
-        while (splitter.scan(text_, ended) == 0 && !ended && text_.size() <= recordLimit) {
+    // The end of the record at `from`, reading on as long as it runs (in
+    // quotes, over several lines); 0 when the text ends first.
+    std::size_t recordEnd(std::size_t from, char delimiter, bool& ended) {
+        RecordSplitter splitter(delimiter);
+        std::size_t end = 0;
+        while ((end = splitter.scan(std::string_view(text_).substr(from), ended)) == 0 && !ended &&
+               text_.size() - from <= recordLimit) {
             ended = !input_.nextBlock(text_);
         }
-        // With no record end in reach, the reader sees all of it and refuses it as too long.
-        const std::size_t headerEnd = splitter.scan(text_, ended);
-        TableReader reader(
-            std::string_view(text_).substr(0, headerEnd > 0 ? headerEnd : text_.size()), 1);
-        std::vector<std::string_view> fields;
-        const TableReader::Status status = reader.next(header.delimiter, fields);
-        if (status == TableReader::Status::End) {
+        return end;
+    }
+
+    // The header: the first of the first lines that names every required
+    // column, after an Excel "sep=" line if there is one. Lines before it
+    // (titles, a group header) are copied through as they are.
+    std::optional<Header> findHeader() {
+        bool ended = !input_.nextBlock(text_);
+        std::optional<char> named;  // the delimiter a "sep=" line names
+        std::size_t offset = 0, line = 1;
+        if (text_.starts_with("sep=") && text_.size() > 4 && text_[4] != '\r' && text_[4] != '\n') {
+            named = text_[4];
+            offset = firstLine(text_).size();
+            if (offset < text_.size()) offset += table_text::lineEndLength(text_, offset, false);
+            line = 2;
+        }
+        std::optional<Header> best;  // the line most like a header, so far
+        std::size_t bestNamed = 0;
+        for (std::size_t tried = 0; tried < headerSearchLines; ++tried) {
+            while (!ended && text_.find_first_of("\r\n", offset) == std::string::npos &&
+                   text_.size() - offset <= recordLimit) {
+                ended = !input_.nextBlock(text_);
+            }
+            if (offset >= text_.size()) break;
+            Header header;
+            header.delimiter =
+                named ? *named : chooseDelimiter(firstLine(std::string_view(text_).substr(offset)));
+            // With no record end in reach, the reader sees all of it and refuses it as too long.
+            const std::size_t end = recordEnd(offset, header.delimiter, ended);
+            const std::string_view record =
+                std::string_view(text_).substr(offset, end > 0 ? end : text_.size() - offset);
+            TableReader reader(record, line);
+            std::vector<std::string_view> fields;
+            const TableReader::Status status = reader.next(header.delimiter, fields);
+            if (status == TableReader::Status::Malformed) {
+                fail(at(reader.line()), reader.problem());
+                return std::nullopt;
+            }
+            if (reader.reachedEnd() && !input_.failure().empty()) {
+                readFailure(line);
+                return std::nullopt;
+            }
+            header.names.assign(fields.begin(), fields.end());
+            header.line = line;
+            header.start = offset;
+            header.text = reader.recordText();
+            header.lineEnd = reader.lineEnd();
+            header.rowsAt = offset + reader.position();
+            header.firstRowLine = reader.currentLine();
+            if (std::holds_alternative<ColumnMap>(mapColumns(header.names))) {
+                // Views into text_ are made again here, as reading on may have moved it.
+                header.text = std::string_view(text_).substr(offset, header.text.size());
+                header.lineEnd = std::string_view(text_).substr(offset + header.text.size(),
+                                                                header.lineEnd.size());
+                return header;
+            }
+            const std::size_t namedHere = requiredColumnsNamed(header.names);
+            if (!best || namedHere > bestNamed) {
+                best = header;
+                bestNamed = namedHere;
+            }
+            offset = header.rowsAt;
+            line = header.firstRowLine;
+        }
+        if (!best) {
             if (!input_.failure().empty())
-                readFailure(1);
+                readFailure(line);
             else
                 fail(name_, "файл пуст, нет строки заголовка");
             return std::nullopt;
         }
-        if (status == TableReader::Status::Malformed) {
-            fail(at(reader.line()), reader.problem());
-            return std::nullopt;
-        }
-        if (reader.reachedEnd() && !input_.failure().empty()) {
-            readFailure(1);
-            return std::nullopt;
-        }
-        header.names.assign(fields.begin(), fields.end());
-        header.line = reader.line();
-        header.rowsAt = reader.position();
-        header.firstRowLine = reader.currentLine();
-        return header;
+        std::string message = std::get<std::string>(mapColumns(best->names));
+        if (best->line > 1)
+            message += " (заголовок ищется в первых " + std::to_string(headerSearchLines) +
+                       " строках; больше всего на него похожа строка " +
+                       std::to_string(best->line) + ")";
+        if (looksGarbled(best->names))
+            message +=
+                "; похоже, буквы заголовка стали знаками \"?\" при сохранении: сохраните "
+                "таблицу снова в кодировке UTF-8 или Windows-1251";
+        fail(at(best->line), message);
+        return std::nullopt;
     }
 
     // What the result sheets need, if they are wanted; false when the
@@ -410,24 +578,34 @@ class TableRun {
         return true;
     }
 
-    void writeHeader(const ResultLayout& layout, char delimiter) {
-        std::string text;
-        writeRecord(text, std::vector<std::string_view>(layout.header.begin(), layout.header.end()),
-                    delimiter);
+    // Whatever stands before the header as it is, then the header as it is
+    // with the names of the result columns it lacks.
+    void writeHeader(const Header& header, const ResultLayout& layout) {
+        std::string text(std::string_view(text_).substr(0, header.start));
+        text.append(header.text);
+        for (std::size_t i = layout.header.size() - layout.added; i < layout.header.size(); ++i) {
+            text += header.delimiter;
+            writeField(text, layout.header[i], header.delimiter);
+        }
+        text.append(header.lineEnd);
         output_.append(text);
+        nextLine_ = header.firstRowLine;
     }
 
     // The rows, a block at a time, scored on the jobs and written in order.
     int scoreRows(const BlockScorer& scorer, const Header& header) {
         BlockCutter cutter(input_, std::move(text_), std::max<std::size_t>(options_.blockSize, 1));
         cutter.start(header.delimiter, header.rowsAt, header.firstRowLine);
+        // As many jobs as there are threads to be had; with one, the blocks
+        // are scored here.
         std::optional<BlockPool> pool;
-        if (options_.jobs > 1) pool.emplace(scorer, options_.jobs);
-        // A block for each job and two more, so no job waits on the reading or the writing.
-        const std::size_t inFlight = options_.jobs > 1 ? std::size_t(options_.jobs) + 2 : 1;
+        if (options_.jobs > 1) {
+            pool.emplace(scorer, options_.jobs);
+            if (pool->jobs() < 2) pool.reset();
+        }
+        const std::size_t inFlight = pool ? pool->capacity() : 1;
 
-        bool allScored = true;
-        std::size_t lastLine = 1;
+        bool allScored = true, unterminated = false;
         std::size_t submitted = 0, written = 0;
         bool inputEnded = false;
         while (true) {
@@ -451,16 +629,23 @@ class TableRun {
             output_.append(scored.output);
             for (const std::string& sheet : scored.sheets) options_.sheets->add(sheet);
             allScored = allScored && scored.allScored;
-            if (scored.lastLine > 0) lastLine = scored.lastLine;
+            unterminated = scored.unterminated;
+            if (scored.nextLine > 0) nextLine_ = scored.nextLine;
             if (output_.failed()) return fail(name_, output_.failure());
             if (scored.problem) {
                 if (!output_.flush()) return fail(name_, output_.failure());
-                return fail(at(scored.lastLine), *scored.problem);
+                return fail(at(scored.problem->first), scored.problem->second);
             }
             if (scored.cut) return readFailure(*scored.cut);
         }
         if (!output_.flush()) return fail(name_, output_.failure());
-        if (!input_.failure().empty()) return readFailure(lastLine);
+        if (!input_.failure().empty()) return readFailure(nextLine_);
+        if (unterminated) {
+            // Perhaps a transfer cut short: a pipe whose writer died can turn 10 into 1.
+            err_ << "quorvel-score: " << at(nextLine_ - 1)
+                 << ": предупреждение: последняя строка не заканчивается переводом строки; "
+                    "проверьте, что таблица передана целиком\n";
+        }
         return allScored ? exitScored : exitSomeRefused;
     }
 
@@ -471,13 +656,18 @@ class TableRun {
     const ScoreOptions& options_;
     std::string text_;  // read but not yet cut into blocks
     std::optional<SheetRequest> sheets_;
+    std::size_t nextLine_ = 1;  // the first line not yet written
 };
 
 }  // namespace
 
 int scoreTable(ByteSource& source, ByteSink& sink, std::ostream& err, const std::string& name,
                const ScoreOptions& options) {
-    return TableRun(source, sink, err, name, options).run();
+    try {
+        return TableRun(source, sink, err, name, options).run();
+    } catch (const std::bad_alloc&) {
+        return fail(err, name + ":1", outOfMemory);  // before anything was read
+    }
 }
 
 int scoreTable(std::string_view input, std::string& output, std::ostream& err,

@@ -65,18 +65,16 @@ void TableReader::skipLineEnd() {
 
 TableReader::Status TableReader::next(char delimiter, std::vector<std::string_view>& fields) {
     fields.clear();
+    raw_.clear();
     if (!endsField_[static_cast<unsigned char>(delimiter)]) {
         endsField_.fill(false);
         endsField_['\n'] = endsField_['\r'] = endsField_[static_cast<unsigned char>(delimiter)] =
             true;
     }
-    // Empty lines hold no row.
-    while (!atEnd() && isLineEnd(text_[at_])) skipLineEnd();
     if (atEnd()) return Status::End;
     recordLine_ = currentLine_;
     const std::size_t recordStart = at_;
     recordStart_ = at_;
-    recordQuoted_ = false;
     const auto tooLong = [this] {
         problem_ = "строка длиннее 16 МиБ; столько не бывает в таблице с результатами 16PF";
         return Status::Malformed;
@@ -86,7 +84,7 @@ TableReader::Status TableReader::next(char delimiter, std::vector<std::string_vi
     while (true) {
         if (!atEnd() && text_[at_] == '"') {
             // A quoted field runs to the next lone quote.
-            recordQuoted_ = true;
+            const std::size_t opening = at_;
             ++at_;
             const std::size_t start = at_;
             const table_text::QuotedScan scan = table_text::scanQuoted(text_, at_, false);
@@ -114,6 +112,7 @@ TableReader::Status TableReader::next(char delimiter, std::vector<std::string_vi
                 field = std::string_view(unquoted_).substr(from);
             }
             fields.push_back(field);
+            raw_.push_back(text_.substr(opening, at_ - opening));
             if (!atEnd() && text_[at_] != delimiter && !isLineEnd(text_[at_])) {
                 problem_ = "после закрывающей кавычки стоит не разделитель";
                 recordLine_ = currentLine_;
@@ -129,6 +128,7 @@ TableReader::Status TableReader::next(char delimiter, std::vector<std::string_vi
                 const std::size_t start = i;
                 while (i < size && !ends[static_cast<unsigned char>(data[i])]) ++i;
                 fields.emplace_back(data + start, i - start);
+                raw_.push_back(fields.back());
                 const bool anotherUnquoted = i + 1 < size && data[i] == delimiter &&
                                              data[i + 1] != '"' && i - recordStart <= recordLimit;
                 if (!anotherUnquoted) break;
@@ -140,7 +140,11 @@ TableReader::Status TableReader::next(char delimiter, std::vector<std::string_vi
         if (atEnd() || text_[at_] != delimiter) {
             recordEnd_ = at_;
             reachedEnd_ = atEnd();
-            if (!atEnd()) skipLineEnd();
+            lineEnd_ = {};
+            if (!atEnd()) {
+                skipLineEnd();
+                lineEnd_ = text_.substr(recordEnd_, at_ - recordEnd_);
+            }
             return Status::Record;
         }
         ++at_;  // the delimiter
@@ -223,27 +227,30 @@ std::string_view firstLine(std::string_view text) {
     return text.substr(0, text.find_first_of("\r\n"));
 }
 
-void writeRecord(std::string& out, const std::vector<std::string_view>& fields, char delimiter) {
-    std::array<bool, 256> special{};
-    special['"'] = special['\r'] = special['\n'] = special[static_cast<unsigned char>(delimiter)] =
-        true;
+void writeField(std::string& out, std::string_view field, char delimiter) {
+    bool needsQuotes = false;
+    for (const char c : field) {
+        needsQuotes = needsQuotes || c == '"' || c == '\r' || c == '\n' || c == delimiter;
+    }
+    if (!needsQuotes) {
+        out.append(field);
+        return;
+    }
+    out += '"';
+    for (const char c : field) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+void writeRecord(std::string& out, const std::vector<std::string_view>& fields, char delimiter,
+                 std::string_view lineEnd) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i > 0) out += delimiter;
-        const std::string_view field = fields[i];
-        bool needsQuotes = false;
-        for (const char c : field) needsQuotes |= special[static_cast<unsigned char>(c)];
-        if (!needsQuotes) {
-            out.append(field);
-            continue;
-        }
-        out += '"';
-        for (const char c : field) {
-            if (c == '"') out += '"';
-            out += c;
-        }
-        out += '"';
+        writeField(out, fields[i], delimiter);
     }
-    out += '\n';
+    out.append(lineEnd);
 }
 
 }  // namespace quorvel::batch

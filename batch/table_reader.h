@@ -40,8 +40,9 @@ QuotedScan scanQuoted(std::string_view text, std::size_t from, bool more);
 // the text, or, for a quoted field with doubled quotes, into the reader's
 // own buffer, valid until the next record. Fields may be quoted as in RFC
 // 4180 (a quoted field may hold the delimiter, line ends and doubled quotes);
-// outside quotes CR LF, LF and a lone CR each end a line; empty lines are
-// skipped.
+// outside quotes CR LF, LF and a lone CR each end a line. An empty line is a
+// record of one empty field. Each field's bytes as they stand in the text,
+// quotes included, are at hand as well, and so is each record's line end.
 class TableReader {
    public:
     enum class Status { Record, End, Malformed };
@@ -52,19 +53,21 @@ class TableReader {
     // Reads the next record into fields. On Malformed, problem() says what.
     Status next(char delimiter, std::vector<std::string_view>& fields);
 
+    // The last record's fields as they stand in the text, quotes included.
+    const std::vector<std::string_view>& rawFields() const { return raw_; }
+    // The line end after the last record, as it stands (empty at the text's end).
+    std::string_view lineEnd() const { return lineEnd_; }
+
     // The line on which the last record (or the problem) began.
     std::size_t line() const { return recordLine_; }
     // Whether the last record ran to the end of the text rather than to a
     // line end: at the end of an input whose read failed, it is cut off.
     bool reachedEnd() const { return reachedEnd_; }
     const std::string& problem() const { return problem_; }
-    // The last record's text from its first field to the end of its last,
-    // and whether any of its fields was quoted. An unquoted record holds no
-    // field that needs quotes, so it can be written back as it stands.
+    // The last record's text from its first field to the end of its last.
     std::string_view recordText() const {
         return text_.substr(recordStart_, recordEnd_ - recordStart_);
     }
-    bool recordQuoted() const { return recordQuoted_; }
 
     // Where the reader stands: the offset into the text and its line.
     std::size_t position() const { return at_; }
@@ -81,7 +84,8 @@ class TableReader {
     std::size_t currentLine_;
     std::size_t recordLine_;
     std::size_t recordStart_ = 0, recordEnd_ = 0;
-    bool recordQuoted_ = false;
+    std::string_view lineEnd_;
+    std::vector<std::string_view> raw_;
     bool reachedEnd_ = false;
     std::string unquoted_;
     std::string problem_;
@@ -125,8 +129,12 @@ char chooseDelimiter(std::string_view headerLine);
 // The first line of text, without its line end.
 std::string_view firstLine(std::string_view text);
 
-// Appends one record, quoting a field only where it needs it (it holds the
-// delimiter, a quote or a line end).
-void writeRecord(std::string& out, const std::vector<std::string_view>& fields, char delimiter);
+// Appends one field, quoted only where it needs it (it holds the delimiter,
+// a quote or a line end).
+void writeField(std::string& out, std::string_view field, char delimiter);
+
+// Appends one record of such fields, then the line end.
+void writeRecord(std::string& out, const std::vector<std::string_view>& fields, char delimiter,
+                 std::string_view lineEnd = "\n");
 
 }  // namespace quorvel::batch

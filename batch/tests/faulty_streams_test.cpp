@@ -46,6 +46,33 @@ std::size_t lines(const std::string& text) {
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
+TEST(FaultyStreams, AReadFailingInsideAQuotedFieldIsAReadFailure) {
+    // The read fails inside the quoted note of the third row, on line 4.
+    const std::string quoted = "note;" + header + "x;" + row + "\"a;\nb\";" + row + "\"cut;" + row;
+    BreakingSource source(quoted, quoted.size() - row.size() + 3);
+    StringSink sink;
+    std::ostringstream err;
+    EXPECT_EQ(scoreTable(source, sink, err, "-", {}), exitFormatError);
+    EXPECT_EQ(lines(sink.bytes()), 4u);  // the header, then two rows, the second of two lines
+    EXPECT_EQ(err.str(),
+              "quorvel-score: -:5: ошибка чтения (Connection reset by peer); строки до этой "
+              "записаны\n");
+}
+
+TEST(FaultyStreams, AReadFailingAfterAWholeRowNamesTheLineAfterIt) {
+    // Every row is whole when the read fails: the line named is the first
+    // one not written, so a run from there repeats no row.
+    const std::string text = table(3);
+    BreakingSource source(text, text.size());
+    StringSink sink;
+    std::ostringstream err;
+    EXPECT_EQ(scoreTable(source, sink, err, "-", {}), exitFormatError);
+    EXPECT_EQ(lines(sink.bytes()), 4u);
+    EXPECT_EQ(err.str(),
+              "quorvel-score: -:5: ошибка чтения (Connection reset by peer); строки до этой "
+              "записаны\n");
+}
+
 TEST(FaultyStreams, ReadFailingPartWayKeepsEveryRowBeforeIt) {
     // 3000 rows; the read fails inside the 2982nd, on line 2983, after 2981
     // whole rows. The cut-off row is not scored as if it were whole.

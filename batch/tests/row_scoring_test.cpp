@@ -8,13 +8,15 @@ namespace quorvel::batch {
 namespace {
 
 TEST(RowScoring, SexSpellings) {
-    for (const char* male : {"M", "m", " male ", "MALE", "м", "М", "муж", "Муж", "МУЖ"}) {
+    for (const char* male : {"M", "m", " male ", "MALE", "м", "М", "муж", "Муж", "МУЖ", "муж.",
+                             "Мужской", " МУЖЧИНА "}) {
         EXPECT_EQ(parseSex(male), Sex::Male) << male;
     }
-    for (const char* female : {"F", "female", "Female", "ж", "Ж", "жен", "ЖЕН", "\tf\t"}) {
+    for (const char* female :
+         {"F", "female", "Female", "ж", "Ж", "жен", "ЖЕН", "\tf\t", "Жен.", "женский", "Женщина"}) {
         EXPECT_EQ(parseSex(female), Sex::Female) << female;
     }
-    for (const char* other : {"", " ", "x", "man", "мужчина", "1", "mf"}) {
+    for (const char* other : {"", " ", "x", "man", "мужчины", "муж..", "1", "mf"}) {
         EXPECT_FALSE(parseSex(other)) << other;
     }
 }

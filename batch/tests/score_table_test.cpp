@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <charconv>
 #include <sstream>
 
@@ -66,20 +68,17 @@ TEST(ScoreTable, CommasQuotingBomAndCrlf) {
         factors + "\r\n" + "\"Иванов, И.\",f,30," + repeat("5", ',') + "\r\n" +
         "\"decimal comma\",f,30,\"5,5\"," + repeat("5", ',').substr(2) + "\r\n");
     EXPECT_EQ(run.status, exitScored) << run.err;
-    std::istringstream lines(run.out);
-    std::string header, first, second;
-    std::getline(lines, header);
-    std::getline(lines, first);
-    std::getline(lines, second);
-    // The output keeps the input's byte-order mark, as Excel wants it.
-    EXPECT_EQ(header.substr(0, 17),
+    // The output keeps the input's byte-order mark, as Excel wants it, its
+    // line ends and its quotes, also where no field needs them.
+    const std::string results = ",,,,,,,4,5,5,4,5,5,Мужской профиль,";
+    EXPECT_EQ(run.out,
               "\xEF\xBB\xBF"
-              "note,SEX,Age,A");
-    EXPECT_EQ(first,
-              "\"Иванов, И.\",f,30," + repeat("5", ',') + ",,,,,,,4,5,5,4,5,5,Мужской профиль,");
-    // A quoted field may hold a decimal comma, as LibreOffice Calc writes it.
-    EXPECT_EQ(second, "decimal comma,f,30,\"5,5\"," + repeat("5", ',').substr(2) +
-                          ",,,,,,,4,5,5,4,5,5,Мужской профиль,");
+              "note,SEX,Age," +
+                  factors + ",FM1,FM2,FM3,FM4,FM5,FM6,FW1,FW2,FW3,FW4,FW5,FW6,Psex,error\r\n" +
+                  "\"Иванов, И.\",f,30," + repeat("5", ',') + results + "\r\n" +
+                  // A quoted field may hold a decimal comma, as LibreOffice Calc writes it.
+                  "\"decimal comma\",f,30,\"5,5\"," + repeat("5", ',').substr(2) + results +
+                  "\r\n");
 }
 
 TEST(ScoreTable, RefusedRowsCarryTheWindowsMessages) {
@@ -96,17 +95,19 @@ TEST(ScoreTable, RefusedRowsCarryTheWindowsMessages) {
     std::string line;
     std::getline(lines, line);
     const std::string emptyResults(13, '\t');
+    // The window's message, then the cell: its column and its value.
     const std::string expected[] = {
         "M\t70\t" + repeat("5", '\t') + emptyResults +
             "\tНедопустимый возраст, программа предназначена для диапазона 16-50 лет, проверьте "
-            "и исправьте",
+            "и исправьте: столбец «age», значение «70»",
         "M\t30\t" + repeat("0", '\t') + emptyResults +
             "\tОшибочное значение факторов, диапазон допустимых значений: 1-10, проверьте и "
-            "исправьте",
-        "M\t\t" + repeat("5", '\t') + emptyResults + "\tПустой ввод, проверьте и исправьте",
+            "исправьте: столбец «A», значение «0»",
+        "M\t\t" + repeat("5", '\t') + emptyResults +
+            "\tПустой ввод, проверьте и исправьте: столбец «age» пуст",
         "X\t30\t" + repeat("5", '\t') + emptyResults +
-            "\t\"Неизвестное значение пола \"\"X\"\": ожидается M, male, м, муж или F, female, ж, "
-            "жен\"",
+            "\tНеизвестное значение пола: столбец «sex», значение «X»; ожидается M, male, м, муж, "
+            "муж., мужской или мужчина или F, female, ж, жен, жен., женский или женщина",
         "F\t30\t5" + std::string(15, '\t') + emptyResults +
             "\tЧисло полей в строке (3) не совпадает с заголовком (18)",
     };
@@ -129,7 +130,9 @@ std::vector<std::string> split(const std::string& line, char delimiter) {
     return fields;
 }
 
-double number(const std::string& text) {
+// A raw value, written with the table's decimal mark.
+double number(std::string text) {
+    std::replace(text.begin(), text.end(), ',', '.');
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     EXPECT_TRUE(error == std::errc{} && end == text.data() + text.size()) << text;

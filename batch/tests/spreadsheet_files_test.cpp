@@ -163,15 +163,15 @@ INSTANTIATE_TEST_SUITE_P(
                                     u"\r\nЖ;30" + u16(fives(';', "5")) + u"\r\n"),
                         Written::Windows1251,
                         0,
-                        {"FW6;Psex;error\n", with("|" + men + "|" + verdict + "|\n", ';'),
-                         with("|" + women + "|" + verdict + "|\n", ';')}},
+                        {"FW6;Psex;error\r\n", with("|" + men + "|" + verdict + "|\r\n", ';'),
+                         with("|" + women + "|" + verdict + "|\r\n", ';')}},
         SpreadsheetCase{"ExcelUtf8WithMark",
                         "\xEF\xBB\xBF"
                         "Пол;Возраст" +
                             factorHeader(';') + "\r\nМ;30" + fives(';', "5") + "\r\n",
                         Written::Utf8WithBom,
                         0,
-                        {"Пол;Возраст;A;", with("|" + men + "|" + verdict + "|\n", ';')}},
+                        {"Пол;Возраст;A;", with("|" + men + "|" + verdict + "|\r\n", ';')}},
         // Excel's "Unicode text": UTF-16 with its mark, tabs, CR LF.
         SpreadsheetCase{"ExcelUnicodeText",
                         utf16(u"Пол\tВозраст" + u16(factorHeader('\t')) + u"\r\nЖ\t30" +
@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
                               true),
                         Written::Utf16LE,
                         0,
-                        {with("|" + women + "|" + verdict + "|\n", '\t')}},
+                        {with("|" + women + "|" + verdict + "|\r\n", '\t')}},
         SpreadsheetCase{
             "Utf16BigEndian",
             utf16(u"sex;age" + u16(factorHeader(';')) + u"\nM;30" + u16(fives(';', "5")) + u"\n",
@@ -198,14 +198,14 @@ INSTANTIATE_TEST_SUITE_P(
                         Written::Utf8,
                         0,
                         {with("|" + men + "|" + verdict + "|\n", ';')}},
-        // Old Mac line ends, and a CR just before the end of the file.
+        // Old Mac line ends, kept, and a CR just before the end of the file.
         SpreadsheetCase{"CarriageReturnsOnly",
                         "sex;age" + factorHeader(';') + "\rM;30" + fives(';', "5") + "\rF;30" +
                             fives(';', "5") + "\r",
                         Written::Utf8,
                         0,
-                        {with("|" + men + "|" + verdict + "|\n", ';'),
-                         with("|" + women + "|" + verdict + "|\n", ';')}},
+                        {"error\rM;30", with("|" + men + "|" + verdict + "|\r", ';'),
+                         with("|" + women + "|" + verdict + "|\r", ';')}},
         // The message names the field as the table's own header does.
         SpreadsheetCase{"MessagesInTheTablesWords",
                         "Пол;Возраст" + factorHeader(';') + "\nМ;тридцать" + fives(';', "5") +

@@ -69,10 +69,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"x,y", "say \"hi\""}}},
         ReadCase{"QuotedLineEnds", "\"one\ntwo\",\"3\r\n4\"\r\n", ',', {{"one\ntwo", "3\r\n4"}}},
         ReadCase{"EmptyFields", ",,\n\"\",x,\n", ',', {{"", "", ""}, {"", "x", ""}}},
-        ReadCase{"EmptyLinesSkipped", "a\n\n\r\nb\n\n", ',', {{"a"}, {"b"}}},
+        ReadCase{"EmptyLinesAreRecords", "a\n\n\r\nb\n\n", ',', {{"a"}, {""}, {""}, {"b"}, {""}}},
         ReadCase{"LoneCarriageReturnEndsALine", "a\rb,c\n", ',', {{"a"}, {"b", "c"}}},
-        ReadCase{
-            "CarriageReturnsOnly", "a,b\r1,2\r\r3,4", ',', {{"a", "b"}, {"1", "2"}, {"3", "4"}}},
+        ReadCase{"CarriageReturnsOnly",
+                 "a,b\r1,2\r\r3,4",
+                 ',',
+                 {{"a", "b"}, {"1", "2"}, {""}, {"3", "4"}}},
         ReadCase{"CarriageReturnBeforeTheEnd", "a,b\n1,5\r", ',', {{"a", "b"}, {"1", "5"}}},
         ReadCase{"QuotedLoneCarriageReturn", "\"x\ry\",z\n", ',', {{"x\ry", "z"}}},
         ReadCase{"BareQuoteInsideField", "5\"5,x\n", ',', {{"5\"5", "x"}}},
@@ -101,7 +103,7 @@ TEST(TableReader, CountsLinesAcrossQuotedLineEnds) {
     std::vector<std::string_view> fields;
     std::vector<std::size_t> lines;
     while (reader.next(',', fields) == TableReader::Status::Record) lines.push_back(reader.line());
-    EXPECT_EQ(lines, (std::vector<std::size_t>{1, 2, 5, 6}));
+    EXPECT_EQ(lines, (std::vector<std::size_t>{1, 2, 4, 5, 6}));
 }
 
 TEST(TableReader, SplitterCountsTheLinesBeforeEachCut) {

@@ -26,7 +26,7 @@ class FailedSheetFile : public SheetFile {
 std::filesystem::path modulePath() {
     std::error_code error;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    const std::filesystem::path beside = program.parent_path() / QUORVEL_SHEETS_MODULE_NAME;
+    std::filesystem::path beside = program.parent_path() / QUORVEL_SHEETS_MODULE_NAME;
     if (std::filesystem::exists(beside, error)) return beside;
     return program.parent_path() / QUORVEL_SHEETS_MODULE_INSTALLED;
 }

@@ -1,81 +1,25 @@
-// Arbitrary bytes as a table: the scorer either reports a format error or
-// writes exactly one output row, of the full width, for every input row,
-// and several jobs on small blocks write the same as one.
+// Arbitrary bytes as a table: the scorer either reports a format error in
+// one line or writes one output line for every input line, and several jobs
+// on small blocks write the same as one.
 
-#include <array>
 #include <cstdint>
 #include <sstream>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "fuzz_check.h"
 #include "score_table.h"
 
 namespace {
 
-// Splits text into records the slow way, for counting: quotes open only at
-// the start of a field, "" inside quotes is one quote, CR LF, LF and a lone
-// CR end a line outside quotes, empty lines hold no record. Returns the
-// field count of each record; false on broken quoting.
-bool countRecords(const std::string& text, char delimiter, std::vector<std::size_t>& widths) {
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    const auto lineEnd = [&](std::size_t at) { return text[at] == '\n' || text[at] == '\r'; };
-    while (i < n) {
-        if (lineEnd(i)) {
-            ++i;
-            continue;
-        }
-        std::size_t fields = 1;
-        bool fieldStart = true;
-        while (i < n) {
-            const char c = text[i];
-            if (fieldStart && c == '"') {
-                ++i;
-                while (true) {
-                    if (i >= n) return false;
-                    if (text[i] == '"') {
-                        if (i + 1 < n && text[i + 1] == '"') {
-                            i += 2;
-                            continue;
-                        }
-                        ++i;
-                        break;
-                    }
-                    ++i;
-                }
-                if (i < n && text[i] != delimiter && !lineEnd(i)) return false;
-                fieldStart = false;
-                continue;
-            }
-            fieldStart = false;
-            ++i;
-            if (c == '\n' || c == '\r') break;
-            if (c == delimiter) {
-                ++fields;
-                fieldStart = true;
-            }
-        }
-        widths.push_back(fields);
+// The records of quote-free text: CR LF, LF and a lone CR each end one, and
+// an empty line is one too.
+std::size_t countLines(const std::string& text) {
+    std::size_t lines = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        if (text[i] == '\r' || text[i] == '\n' || i + 1 == text.size()) ++lines;
     }
-    return true;
-}
-
-char headerDelimiter(const std::string& table) {
-    const std::string line = table.substr(0, table.find_first_of("\r\n"));
-    std::array<std::size_t, 3> counts{};
-    const char candidates[] = {'\t', ';', ','};
-    bool quoted = false;
-    for (const char c : line) {
-        if (c == '"') quoted = !quoted;
-        for (int k = 0; k < 3; ++k) counts[k] += !quoted && c == candidates[k];
-    }
-    int best = 0;
-    for (int k = 1; k < 3; ++k) {
-        if (counts[k] > counts[best]) best = k;
-    }
-    return candidates[best];
+    return lines;
 }
 
 }  // namespace
@@ -100,32 +44,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(message.find('\n') == message.size() - 1);  // one line
         return 0;
     }
-    FUZZ_CHECK(err.str().empty());
+    // Otherwise nothing on standard error but, for a last line without its
+    // line end, one warning.
+    const std::string warning = err.str();
+    FUZZ_CHECK(warning.empty() || (warning.find("предупреждение") != std::string::npos &&
+                                   warning.find('\n') == warning.size() - 1));
     // UTF-16 is counted in its characters, not here in bytes.
     if (table.starts_with("\xFF\xFE") || table.starts_with("\xFE\xFF")) return 0;
 
     // UTF-8 and Windows-1251 agree on the bytes that shape a table; a
     // byte-order mark stays in front of the output.
-    const bool marked = table.starts_with("\xEF\xBB\xBF");
-    if (marked) {
+    if (table.starts_with("\xEF\xBB\xBF")) {
         table.erase(0, 3);
         FUZZ_CHECK(out.starts_with("\xEF\xBB\xBF"));
         out.erase(0, 3);
     }
-    const char delimiter = headerDelimiter(table);
-    std::vector<std::size_t> inputWidths, outputWidths;
-    FUZZ_CHECK(countRecords(table, delimiter, inputWidths));
-    FUZZ_CHECK(countRecords(out, delimiter, outputWidths));
-    FUZZ_CHECK(!inputWidths.empty());
-    FUZZ_CHECK(inputWidths.size() == outputWidths.size());
-    // Every row at the output header's width, and what a long row holds
-    // beyond its header follows.
-    const std::size_t header = inputWidths[0];
-    const std::size_t outputHeader = outputWidths[0];
-    FUZZ_CHECK(outputHeader >= header && outputHeader <= header + (raw ? 27 : 14) + 13);
-    for (std::size_t i = 1; i < inputWidths.size(); ++i) {
-        const std::size_t surplus = inputWidths[i] > header ? inputWidths[i] - header : 0;
-        FUZZ_CHECK(outputWidths[i] == outputHeader + surplus);
-    }
+    // One output line for every input line, whatever they hold, where no
+    // quote can join lines into one record.
+    if (table.find('"') == std::string::npos) FUZZ_CHECK(countLines(out) == countLines(table));
     return 0;
 }

@@ -36,13 +36,9 @@ int main() {
         }
         TableReader reader(std::string_view(text).substr(0, end), line);
         while (reader.next(delimiter, fields) == TableReader::Status::Record) {
-            // As the scorer writes its rows: as they stand unless quoted.
-            if (reader.recordQuoted()) {
-                writeRecord(out, fields, delimiter);
-            } else {
-                out.append(reader.recordText());
-                out += '\n';
-            }
+            // As the scorer writes its rows: as they stand, with their line ends.
+            out.append(reader.recordText());
+            out.append(reader.lineEnd());
         }
         output.append(out);
         out.clear();

@@ -124,6 +124,13 @@ const quorvel = (() => {
     // of "Ввод" out, once `quorvel.ready` has settled.
     function score(person, mark = decimalMark) {
         if (!core) throw new Error("quorvel: the module is not ready; await quorvel.ready first");
+        // Nothing guessed: any other sex would silently give the men's scales.
+        if (person?.sex !== "male" && person?.sex !== "female") {
+            throw new TypeError(`quorvel.score: sex must be "male" or "female", not ${JSON.stringify(person?.sex)}`);
+        }
+        if (typeof mark !== "string" || [...mark].length !== 1) {
+            throw new TypeError(`quorvel.score: the decimal mark must be one character, not ${JSON.stringify(mark)}`);
+        }
         const texts = design.entryBoxes.map((name) => String(person[name === "Age" ? "age" : name] ?? ""));
         return enterOutcome(person.sex === "female" ? "F" : "M", mark, texts);
     }
@@ -217,15 +224,21 @@ const quorvel = (() => {
         const next =
             at < 0 ? (backward ? stops.length - 1 : 0) : (at + (backward ? stops.length - 1 : 1)) % stops.length;
         const name = stops[next];
-        (options[name] || byId(name)).focus();
+        // The window never scrolls to show a control, not even the one its
+        // panel all but hides.
+        (options[name] || byId(name)).focus({ preventScroll: true });
     }
+
+    // Some engines (WebKitGTK) give Shift+Tab no key name: its code and key
+    // code still say what it is.
+    const isTab = (event) => event.key === "Tab" || event.code === "Tab" || event.keyCode === 9;
 
     document.addEventListener("keydown", (event) => {
         if (dialog.open || byId("Form1") === null) return;
         if (event.key === "Escape") {
             event.preventDefault();
             commands.reset.click();
-        } else if (event.key === "Tab") {
+        } else if (isTab(event)) {
             event.preventDefault();
             moveFocus(event.shiftKey);
         } else if (event.key === "F10") {

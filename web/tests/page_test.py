@@ -344,6 +344,24 @@ class Keyboard(PageCase):
         self.press(Keys.ARROW_LEFT)
         self.assertTrue(self.checked("Man"))
 
+    def test_the_all_but_hidden_button_takes_the_focus_and_nothing_scrolls(self):
+        panel = "document.getElementById('Frame4')"
+        caption = driver.execute_script(f"return {panel}.querySelector('.caption').getBoundingClientRect().left")
+        self.click("Psex")
+        self.press(Keys.TAB)
+        self.assertEqual(self.focused(), "Command15")
+        self.assertEqual(driver.execute_script(f"return {panel}.scrollLeft"), 0)
+        self.assertEqual(driver.execute_script(
+            f"return {panel}.querySelector('.caption').getBoundingClientRect().left"), caption)
+
+    def test_shift_tab_without_a_key_name_still_goes_back(self):
+        # As WebKitGTK sends it: no key name, but the code and key code of Tab.
+        self.click("Age")
+        driver.execute_script(
+            "document.activeElement.dispatchEvent(new KeyboardEvent('keydown', {key: 'Unidentified',"
+            " code: 'Tab', keyCode: 9, shiftKey: true, bubbles: true, cancelable: true}))")
+        self.assertEqual(self.focused(), "Man")
+
     def test_whole_use_by_keyboard(self):
         self.press(Keys.TAB, "30")
         for _ in range(16):
@@ -396,6 +414,25 @@ class Messages(PageCase):
         shown = self.take_message("click")
         self.assertEqual(shown["text"], 'Значение в поле "Возраст" не является числом, проверьте и исправьте')
         self.assertEqual(driver.find_elements(By.CSS_SELECTOR, "#messageText *"), [])
+
+
+class ScoreCall(PageCase):
+    def test_arguments_are_checked_not_guessed(self):
+        entries = ", ".join(f"{name}: '5'" for name in ENTRIES[1:])
+        for sex in ["'F'", "'ж'", "undefined", "'Male'"]:
+            with self.subTest(sex=sex):
+                error = driver.execute_script(
+                    f"try {{ quorvel.score({{sex: {sex}, age: '30', {entries}}}); return null; }}"
+                    " catch (e) { return e.name + ': ' + e.message; }")
+                self.assertTrue(error and error.startswith("TypeError: quorvel.score: sex"), error)
+        for mark in ["''", "',,'", "5", "null"]:
+            with self.subTest(mark=mark):
+                error = driver.execute_script(
+                    f"try {{ quorvel.score({{sex: 'male', age: '30', {entries}}}, {mark}); return null; }}"
+                    " catch (e) { return e.name + ': ' + e.message; }")
+                self.assertTrue(error and "decimal mark" in error, error)
+        outcome = driver.execute_script(f"return quorvel.score({{sex: 'female', age: '30', {entries}}}, ',')")
+        self.assertEqual(outcome["results"]["FW1"], "4")
 
 
 class ResultSheet(PageCase):

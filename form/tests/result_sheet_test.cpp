@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <map>
-#include <regex>
 #include <sstream>
 
 #include "commands.h"
@@ -37,30 +36,44 @@ std::string unescaped(std::string text) {
     return text;
 }
 
+// The sheet's elements in order, read the plain way its writer writes them:
+// a start tag with quoted attributes, then text up to its end tag, if any.
+std::vector<Element> elements(const std::string& svg) {
+    std::vector<Element> found;
+    for (std::size_t at = svg.find('<'); at != std::string::npos; at = svg.find('<', at + 1)) {
+        if (svg[at + 1] == '/' || svg[at + 1] == '?') continue;
+        const std::size_t end = svg.find('>', at);
+        const std::size_t nameEnd = svg.find_first_of(" />", at + 1);
+        Element element{svg.substr(at + 1, nameEnd - at - 1), {}, {}};
+        for (std::size_t equals = svg.find("=\"", nameEnd); equals < end;
+             equals = svg.find("=\"", equals + 2)) {
+            const std::size_t nameStart = svg.rfind(' ', equals) + 1;
+            const std::size_t valueEnd = svg.find('"', equals + 2);
+            element.attributes[svg.substr(nameStart, equals - nameStart)] =
+                svg.substr(equals + 2, valueEnd - equals - 2);
+            equals = valueEnd;
+        }
+        if (svg[end - 1] != '/') {
+            element.text = unescaped(svg.substr(end + 1, svg.find('<', end) - end - 1));
+        }
+        found.push_back(std::move(element));
+    }
+    return found;
+}
+
 std::map<std::string, Element> elementsById(const std::string& svg) {
     std::map<std::string, Element> found;
-    static const std::regex element(R"(<(\w+) ([^>]*?)/?>(?:([^<]*)</\1>)?)");
-    static const std::regex attribute(R"re((\S+)="([^"]*)")re");
-    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), element);
-         it != std::sregex_iterator(); ++it) {
-        Element parsed{(*it)[1], {}, unescaped((*it)[3])};
-        const std::string attributes = (*it)[2];
-        for (auto a = std::sregex_iterator(attributes.begin(), attributes.end(), attribute);
-             a != std::sregex_iterator(); ++a) {
-            parsed.attributes[(*a)[1]] = (*a)[2];
-        }
-        if (parsed.attributes.contains("id")) found[parsed.attributes["id"]] = parsed;
+    for (const Element& element : elements(svg)) {
+        if (element.attributes.contains("id")) found[element.attributes.at("id")] = element;
     }
     return found;
 }
 
 // Every text of the sheet, in order.
 std::vector<std::string> texts(const std::string& svg) {
-    static const std::regex text(R"(<text[^>]*>([^<]*)</text>)");
     std::vector<std::string> found;
-    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), text); it != std::sregex_iterator();
-         ++it) {
-        found.push_back(unescaped((*it)[1]));
+    for (const Element& element : elements(svg)) {
+        if (element.tag == "text") found.push_back(element.text);
     }
     return found;
 }
@@ -224,10 +237,9 @@ TEST(ResultSheet, InterpretationsOverflowOntoASecondPageOnly) {
     EXPECT_TRUE(
         hasText(two, std::string(sheet_texts::page) + " 2 " + std::string(sheet_texts::of) + " 2"));
     // Every text line inside a page's body, none across a page's edge.
-    static const std::regex baseline(R"re(<text[^>]* y="([0-9.]+)")re");
-    for (auto it = std::sregex_iterator(two.begin(), two.end(), baseline);
-         it != std::sregex_iterator(); ++it) {
-        const double y = std::fmod(std::stod((*it)[1]), sheetPageHeight);
+    for (const Element& element : elements(two)) {
+        if (element.tag != "text") continue;
+        const double y = std::fmod(element.number("y"), sheetPageHeight);
         EXPECT_GT(y, 5);
         EXPECT_LT(y, sheetPageHeight - 5);
     }

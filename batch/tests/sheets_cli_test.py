@@ -3,6 +3,7 @@ row in one PDF, read back with poppler's tools; the table on standard output
 as it is without sheets; the faults of the PDF's path and of --sheet-id.
 Run by CTest with the scorer's path as the argument."""
 
+import os
 import pathlib
 import subprocess
 import sys
@@ -30,7 +31,12 @@ def table():
 
 
 def run(*arguments, stdin=None):
-    return subprocess.run([SCORER, *arguments], capture_output=True, input=stdin)
+    done = subprocess.run([SCORER, *arguments], capture_output=True, input=stdin)
+    if os.environ.get("QUORVEL_SANITIZED"):
+        # What a sanitizer says of the libraries Qt loads is not the program's.
+        done.stderr = b"".join(line for line in done.stderr.splitlines(keepends=True)
+                               if line.startswith(b"quorvel-score:"))
+    return done
 
 
 def pdf_text(path, page):

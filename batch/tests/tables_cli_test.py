@@ -3,6 +3,7 @@ the output, its exit status and its standard error, case by case. Run by
 CTest with the scorer's path as the argument."""
 
 import csv
+import os
 import re
 import subprocess
 import sys
@@ -156,6 +157,8 @@ class FaultsAreNamedAndNothingAborts(unittest.TestCase):
                               "заканчивается переводом строки; проверьте, что таблица передана "
                               "целиком\n")
 
+    @unittest.skipIf(os.environ.get("QUORVEL_SANITIZED"),
+                     "a sanitizer reserves more address space than the limit leaves")
     def test_threads_and_memory_under_a_limit(self):
         table = header("id") + "\n" + "".join(row(str(i)) + "\n" for i in range(7))
         done = subprocess.run(["bash", "-c", 'ulimit -v 100000; exec "$0" --jobs 15', SCORER],

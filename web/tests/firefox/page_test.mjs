@@ -1,0 +1,131 @@
+// The web page in Debian's Firefox ESR, driven over WebDriver BiDi as a
+// person would: the keyboard order both ways, entries typed and "Ввод"
+// pressed, the panel that never scrolls, the sheet printed on A4.
+// node page_test.mjs PAGE CASES, with puppeteer-core installed beside it.
+
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { pathToFileURL } from "node:url";
+import { test, after, before } from "node:test";
+
+import puppeteer from "puppeteer-core";
+
+const [pagePath, casesPath] = process.argv.slice(2);
+const cases = JSON.parse(readFileSync(casesPath, "utf-8"));
+const ENTRIES = ["Age", "A", "B", "C", "E", "F", "G", "H", "I", "L", "M", "N", "O", "Q1", "Q2", "Q3", "Q4"];
+const RESULTS = ["FM1", "FM2", "FM3", "FM4", "FM5", "FM6", "FW1", "FW2", "FW3", "FW4", "FW5", "FW6", "Psex"];
+
+let browser, page;
+before(async () => {
+    browser = await puppeteer.launch({
+        browser: "firefox",
+        executablePath: process.env.QUORVEL_FIREFOX || "/usr/bin/firefox-esr",
+        headless: true,
+        extraPrefsFirefox: { "intl.accept_languages": "ru", "intl.locale.requested": "ru" },
+    });
+    page = await browser.newPage();
+});
+after(async () => browser?.close());
+
+async function open() {
+    await page.goto(pathToFileURL(pagePath).href);
+    await page.evaluate(() => quorvel.ready);
+}
+
+const focused = () => page.evaluate(() => document.activeElement.closest(".control")?.id ?? document.activeElement.id);
+const values = (names) => page.evaluate((names) => names.map((n) => document.getElementById(n).value), names);
+
+async function shiftTab() {
+    await page.keyboard.down("Shift");
+    await page.keyboard.press("Tab");
+    await page.keyboard.up("Shift");
+}
+
+// Clicks the age box and types the entries, Tab between them.
+async function typeEntries(age, factors) {
+    await page.click("#Age");
+    await page.keyboard.type(age);
+    for (const factor of factors) {
+        await page.keyboard.press("Tab");
+        await page.keyboard.type(factor);
+    }
+}
+
+test("Tab and Shift+Tab walk the keyboard order, wrapping", async () => {
+    await open();
+    // The option group is one stop, entered at its selected option, Man.
+    const order = (await page.evaluate(() => quorvelDesign.keyboardOrder)).filter((n) => n !== "Women");
+    const forward = [];
+    for (let i = 0; i < order.length; ++i) {
+        await page.keyboard.press("Tab");
+        forward.push(await focused());
+    }
+    assert.deepEqual(forward, [...order.slice(1), "Man"]);
+    const backward = [];
+    for (let i = 0; i < 3; ++i) {
+        await shiftTab();
+        backward.push(await focused());
+    }
+    assert.deepEqual(backward, ["Command17", "Command16", "Command15"]);
+});
+
+test("typed entries give the results that the window gives", async () => {
+    for (const c of cases.scored) {
+        await open();
+        if (c.sex !== "Man") await page.click("#Women");
+        await typeEntries(c.age, c.factors);
+        await page.click("#Command1");
+        assert.deepEqual(await values(RESULTS), c.results, c.name);
+    }
+});
+
+test("the panel that all but hides a button never scrolls to it", async () => {
+    await open();
+    const left = () => page.evaluate(() =>
+        document.querySelector("#Frame4 .caption").getBoundingClientRect().left);
+    const before = await left();
+    await page.click("#Psex");
+    await page.keyboard.press("Tab");
+    assert.equal(await focused(), "Command15");
+    assert.equal(await page.evaluate(() => document.getElementById("Frame4").scrollLeft), 0);
+    assert.equal(await left(), before);
+});
+
+test("printing gives the result sheet on A4, not the window", async () => {
+    await open();
+    await typeEntries("30", ["5", "5,5", ...Array(14).fill("5")]);
+    await page.click("#Women");
+    await page.click("#Command1");
+    const verdict = (await values(["Psex"]))[0];
+    const folder = mkdtempSync(join(tmpdir(), "quorvel-firefox-"));
+    try {
+        const pdf = join(folder, "sheet.pdf");
+        writeFileSync(pdf, await page.pdf({ preferCSSPageSize: true }));
+        const info = execFileSync("pdfinfo", [pdf], { encoding: "utf-8" });
+        assert.match(info, /Page size:.*\(A4\)/);
+        const text = execFileSync("pdftotext", ["-layout", pdf, "-"], { encoding: "utf-8" });
+        for (const expected of ["Возраст: 30", "5,5", "женский", verdict, "Романтичность-приземленность"]) {
+            assert.ok(text.includes(expected), expected);
+        }
+        for (const absent of ["Ввод", "Сброс", "Новая обработка"]) assert.ok(!text.includes(absent), absent);
+    } finally {
+        rmSync(folder, { recursive: true, force: true });
+    }
+});
+
+test("score() refuses what it would have to guess", async () => {
+    await open();
+    const entries = Object.fromEntries(ENTRIES.slice(1).map((name) => [name, "5"]));
+    const error = await page.evaluate((entries) => {
+        try {
+            quorvel.score({ sex: "F", age: "30", ...entries });
+            return null;
+        } catch (e) {
+            return e.name;
+        }
+    }, entries);
+    assert.equal(error, "TypeError");
+});

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs the pinned driver beside a copy of the Firefox test in the build
+# folder (npm ci, from the lockfile), then runs it:
+#   run.sh WORK_DIR PAGE CASES
+set -euo pipefail
+source_dir=$(cd "$(dirname "$0")" && pwd)
+work=$1
+mkdir -p "$work"
+cp "$source_dir/package.json" "$source_dir/package-lock.json" "$source_dir/page_test.mjs" "$work/"
+cd "$work"
+npm ci --no-audit --no-fund --silent
+node page_test.mjs "$2" "$3"

@@ -16,9 +16,10 @@ packages=(
   poppler-utils
   # The page generator writes its data as JSON.
   nlohmann-json3-dev
-  # The web page: the core for wasm32-wasi, and Chromium and Firefox ESR to test it in.
+  # The web page: the core for wasm32-wasi, and Chromium, Firefox ESR and
+  # WebKitGTK to test it in.
   wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 lld-14
-  chromium chromium-driver python3-selenium firefox-esr
+  chromium chromium-driver python3-selenium firefox-esr webkit2gtk-driver
 )
 
 # The locales that the window tests run under, besides C.UTF-8.

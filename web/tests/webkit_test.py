@@ -1,0 +1,106 @@
+"""The web page in WebKitGTK (standing for Safari), driven through Debian's
+WebKitWebDriver in an Xvfb of its own: the keyboard order both ways, typed
+entries and "Ввод", the panel that never scrolls, buttons that do not look
+disabled. Run by CTest with QUORVEL_PAGE and QUORVEL_CASES."""
+
+import json
+import os
+import pathlib
+import subprocess
+import unittest
+
+from selenium import webdriver
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.keys import Keys
+
+PAGE = pathlib.Path(os.environ["QUORVEL_PAGE"]).resolve()
+CASES = json.loads(pathlib.Path(os.environ["QUORVEL_CASES"]).read_text(encoding="utf-8"))
+RESULTS = ["FM1", "FM2", "FM3", "FM4", "FM5", "FM6", "FW1", "FW2", "FW3", "FW4", "FW5", "FW6", "Psex"]
+
+xvfb = None
+driver = None
+
+
+def setUpModule():
+    global xvfb, driver
+    # Xvfb writes the display it chose to the pipe once it is ready.
+    ready, written = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(written), "-screen", "0", "1280x1024x24",
+                             "-nolisten", "tcp"], pass_fds=[written], stderr=subprocess.DEVNULL)
+    os.close(written)
+    with os.fdopen(ready) as display:
+        os.environ["DISPLAY"] = ":" + display.readline().strip()
+    driver = webdriver.WebKitGTK(options=webdriver.WebKitGTKOptions())
+
+
+def tearDownModule():
+    if driver:
+        driver.quit()
+    if xvfb:
+        xvfb.terminate()
+        xvfb.wait()
+
+
+class PageInWebKit(unittest.TestCase):
+    def setUp(self):
+        driver.get(PAGE.as_uri())
+        driver.execute_async_script("quorvel.ready.then(arguments[0])")
+
+    def press(self, *keys):
+        ActionChains(driver).send_keys(*keys).perform()
+
+    def shift_tab(self):
+        ActionChains(driver).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
+
+    def focused(self):
+        return driver.execute_script(
+            "const e = document.activeElement; const c = e.closest('.control');"
+            "return c ? c.id : e.id")
+
+    def test_tab_and_shift_tab_walk_the_keyboard_order(self):
+        order = [n for n in driver.execute_script("return quorvelDesign.keyboardOrder")
+                 if n != "Women"]
+        forward = []
+        for _ in order:
+            self.press(Keys.TAB)
+            forward.append(self.focused())
+        self.assertEqual(forward, order[1:] + ["Man"])
+        backward = []
+        for _ in range(3):
+            self.shift_tab()
+            backward.append(self.focused())
+        self.assertEqual(backward, ["Command17", "Command16", "Command15"])
+
+    def test_typed_entries_give_the_windows_results(self):
+        for case in CASES["scored"]:
+            with self.subTest(case["name"]):
+                driver.get(PAGE.as_uri())
+                driver.execute_async_script("quorvel.ready.then(arguments[0])")
+                if case["sex"] != "Man":
+                    driver.find_element("id", "Women").click()
+                driver.find_element("id", "Age").click()
+                keys = [case["age"]]
+                for factor in case["factors"]:
+                    keys += [Keys.TAB, factor]
+                self.press(*keys)
+                driver.find_element("id", "Command1").click()
+                shown = [driver.find_element("id", n).get_attribute("value") for n in RESULTS]
+                self.assertEqual(shown, case["results"])
+
+    def test_the_panel_never_scrolls_to_its_hidden_button(self):
+        driver.find_element("id", "Psex").click()
+        self.press(Keys.TAB)
+        self.assertEqual(self.focused(), "Command15")
+        self.assertEqual(driver.execute_script(
+            "return document.getElementById('Frame4').scrollLeft"), 0)
+
+    def test_standard_buttons_are_drawn_as_buttons_not_as_the_window(self):
+        for name in ("Command16", "Command17"):
+            style = driver.execute_script(
+                "const s = getComputedStyle(document.getElementById(arguments[0]));"
+                "return [s.backgroundColor, s.color]", name)
+            self.assertEqual(style, ["rgb(239, 239, 239)", "rgb(0, 0, 0)"], name)
+
+
+if __name__ == "__main__":
+    unittest.main()

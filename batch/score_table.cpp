@@ -528,13 +528,8 @@ class TableRun {
             header.lineEnd = reader.lineEnd();
             header.rowsAt = offset + reader.position();
             header.firstRowLine = reader.currentLine();
-            if (std::holds_alternative<ColumnMap>(mapColumns(header.names))) {
-                // Views into text_ are made again here, as reading on may have moved it.
-                header.text = std::string_view(text_).substr(offset, header.text.size());
-                header.lineEnd = std::string_view(text_).substr(offset + header.text.size(),
-                                                                header.lineEnd.size());
-                return header;
-            }
+            // Its views into text_ hold: nothing more is read once it is found.
+            if (std::holds_alternative<ColumnMap>(mapColumns(header.names))) return header;
             const std::size_t namedHere = requiredColumnsNamed(header.names);
             if (!best || namedHere > bestNamed) {
                 best = header;

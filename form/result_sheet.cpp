@@ -7,6 +7,7 @@
 
 #include "control_table.h"
 #include "form_texts.h"
+#include "markup_text.h"
 #include "program_version.h"
 #include "sheet_font.h"
 
@@ -42,23 +43,6 @@ std::string number(double value) {
         out += '.';
         out += char('0' + fraction / 10);
         if (fraction % 10 != 0) out += char('0' + fraction % 10);
-    }
-    return out;
-}
-
-std::string escaped(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
-            default:
-                // Control characters have no place in XML text.
-                out += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
-        }
     }
     return out;
 }
@@ -141,7 +125,7 @@ class SheetWriter {
         if (weight == W::Bold) body_ += " font-weight=\"bold\"";
         if (anchor == Anchor::Middle) body_ += " text-anchor=\"middle\"";
         if (anchor == Anchor::End) body_ += " text-anchor=\"end\"";
-        body_ += ">" + escaped(content) + "</text>\n";
+        body_ += ">" + markupText(content) + "</text>\n";
     }
 
     void line(double x1, double y1, double x2, double y2, double width, std::string_view colour,

@@ -20,6 +20,7 @@
 #include "commands.h"
 #include "control_table.h"
 #include "form_texts.h"
+#include "markup_text.h"
 #include "result_sheet.h"
 
 namespace {
@@ -27,6 +28,7 @@ namespace {
 using quorvel::form::ControlDesign;
 using quorvel::form::ControlKind;
 using quorvel::form::FontStyle;
+using quorvel::form::markupText;
 
 bool readFile(const std::string& path, std::string& contents) {
     std::ifstream in(path, std::ios::binary);
@@ -48,20 +50,6 @@ std::string base64(std::string_view bytes) {
         }
         for (std::size_t k = 0; k < 4; ++k) {
             out += k <= n ? digits[(value >> (18 - 6 * k)) & 63] : '=';
-        }
-    }
-    return out;
-}
-
-std::string html(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
         }
     }
     return out;
@@ -131,38 +119,39 @@ class PageWriter {
               << "px;z-index:" << stacking_[control.name];
         if (!control.background.empty()) style << ";background-color:" << control.background;
         if (!control.foreground.empty()) style << ";color:" << control.foreground;
-        const std::string common = " id=\"" + html(control.name) + "\" class=\"control " +
+        const std::string common = " id=\"" + markupText(control.name) + "\" class=\"control " +
                                    std::string(kindClass(control.kind)) + " " +
                                    std::string(fontClass(control.font)) + "\" style=\"" +
                                    style.str() + "\"";
         const std::string& spoken = control.accessibleName();
         switch (control.kind) {
             case ControlKind::Panel:
-                out_ << "<div role=\"group\" aria-label=\"" << html(spoken) << "\"" << common
+                out_ << "<div role=\"group\" aria-label=\"" << markupText(spoken) << "\"" << common
                      << "><div class=\"frame\"></div><span class=\"caption\" aria-hidden=\"true\" "
                         "style=\"background-color:"
-                     << control.background << "\">" << html(control.caption) << "</span>\n";
+                     << control.background << "\">" << markupText(control.caption) << "</span>\n";
                 children(control.name);
                 out_ << "</div>\n";
                 break;
             case ControlKind::Label:
-                out_ << "<div" << common << ">" << html(control.caption) << "</div>\n";
+                out_ << "<div" << common << ">" << markupText(control.caption) << "</div>\n";
                 break;
             case ControlKind::EntryBox:
                 out_ << "<input type=\"text\" autocomplete=\"off\" spellcheck=\"false\" "
                         "aria-label=\""
-                     << html(spoken) << "\" value=\"" << html(control.initialText) << "\"" << common
-                     << ">\n";
+                     << markupText(spoken) << "\" value=\"" << markupText(control.initialText)
+                     << "\"" << common << ">\n";
                 break;
             case ControlKind::OptionButton:
                 out_ << "<label" << common << "><input type=\"radio\" name=\"sex\">"
-                     << html(control.caption) << "</label>\n";
+                     << markupText(control.caption) << "</label>\n";
                 break;
             case ControlKind::Button:
             case ControlKind::ColourButton:
                 out_ << "<button type=\"button\"";
-                if (!control.spokenName.empty()) out_ << " aria-label=\"" << html(spoken) << "\"";
-                out_ << common << ">" << html(control.caption) << "</button>\n";
+                if (!control.spokenName.empty())
+                    out_ << " aria-label=\"" << markupText(spoken) << "\"";
+                out_ << common << ">" << markupText(control.caption) << "</button>\n";
                 break;
         }
     }
@@ -245,7 +234,7 @@ void writePage(std::ostream& out, const std::string& style, const std::string& p
            "img-src data:; connect-src 'none'; form-action 'none'; base-uri 'none'\">\n"
            "<meta name=\"viewport\" content=\"width=device-width\">\n"
            "<link rel=\"icon\" href=\"data:,\">\n<title>"
-        << html(quorvel::form::windowCaption) << "</title>\n<style>\n"
+        << markupText(quorvel::form::windowCaption) << "</title>\n<style>\n"
         << style
         << "</style>\n"
            // Off until a result sheet is there to print.
@@ -254,7 +243,7 @@ void writePage(std::ostream& out, const std::string& style, const std::string& p
         << "\">\n<div id=\"menubar\" role=\"menubar\">";
     for (const quorvel::form::MenuItem& item : quorvel::form::menuItems) {
         out << "<button type=\"button\" role=\"menuitem\" tabindex=\"-1\" id=\"" << item.name
-            << "\">" << html(item.caption) << "</button>";
+            << "\">" << markupText(item.caption) << "</button>";
     }
     out << "</div>\n<div id=\"client\" style=\"width:" << pixels(quorvel::form::clientWidthTwips)
         << "px;height:" << pixels(quorvel::form::clientHeightTwips)
@@ -263,7 +252,7 @@ void writePage(std::ostream& out, const std::string& style, const std::string& p
     out << "</div>\n</div>\n"
            "<dialog id=\"message\" aria-labelledby=\"messageTitle\" "
            "aria-describedby=\"messageText\">\n<div id=\"messageTitle\">"
-        << html(quorvel::form::programTitle)
+        << markupText(quorvel::form::programTitle)
         << "</div>\n<p id=\"messageText\"></p>\n"
            "<div class=\"buttons\"><button type=\"button\" id=\"messageOk\">OK</button></div>\n"
            "</dialog>\n<div id=\"ended\" hidden></div>\n<div id=\"sheet\"></div>\n"

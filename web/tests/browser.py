@@ -6,6 +6,8 @@ import tempfile
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.keys import Keys
 
 
 def find(program, setting):
@@ -49,3 +51,20 @@ def start(language, log_network=False):
 def stop(driver):
     driver.quit()
     shutil.rmtree(driver.quorvel_profile, ignore_errors=True)
+
+
+# What a person does and sees at the keyboard, in any of the browsers.
+
+def press(driver, *keys):
+    ActionChains(driver).send_keys(*keys).perform()
+
+
+def shift_tab(driver):
+    ActionChains(driver).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
+
+
+def focused(driver):
+    """The name of the control that holds the focus."""
+    return driver.execute_script(
+        "const e = document.activeElement; const c = e.closest('.control');"
+        "return c ? c.id : e.id")

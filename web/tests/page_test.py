@@ -11,7 +11,6 @@ import subprocess
 import tempfile
 import unittest
 
-from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
@@ -67,15 +66,13 @@ class PageCase(unittest.TestCase):
         self.element(name).click()
 
     def press(self, *keys):
-        ActionChains(driver).send_keys(*keys).perform()
+        browser.press(driver, *keys)
 
     def shift_tab(self):
-        ActionChains(driver).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
+        browser.shift_tab(driver)
 
     def focused(self):
-        return driver.execute_script(
-            "const e = document.activeElement; const c = e.closest('.control');"
-            "return c ? c.id : e.id")
+        return browser.focused(driver)
 
     def texts(self, names):
         return [self.element(name).get_attribute("value") for name in names]

@@ -10,8 +10,9 @@ import subprocess
 import unittest
 
 from selenium import webdriver
-from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
+
+import browser
 
 PAGE = pathlib.Path(os.environ["QUORVEL_PAGE"]).resolve()
 CASES = json.loads(pathlib.Path(os.environ["QUORVEL_CASES"]).read_text(encoding="utf-8"))
@@ -47,15 +48,13 @@ class PageInWebKit(unittest.TestCase):
         driver.execute_async_script("quorvel.ready.then(arguments[0])")
 
     def press(self, *keys):
-        ActionChains(driver).send_keys(*keys).perform()
+        browser.press(driver, *keys)
 
     def shift_tab(self):
-        ActionChains(driver).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
+        browser.shift_tab(driver)
 
     def focused(self):
-        return driver.execute_script(
-            "const e = document.activeElement; const c = e.closest('.control');"
-            "return c ? c.id : e.id")
+        return browser.focused(driver)
 
     def test_tab_and_shift_tab_walk_the_keyboard_order(self):
         order = [n for n in driver.execute_script("return quorvelDesign.keyboardOrder")

@@ -4,9 +4,10 @@
 #include <charconv>
 #include <span>
 
+#include "display_score.h"
 #include "entry_checks.h"
 #include "number_text.h"
-#include "person_scores.h"
+#include "table_reader.h"
 #include "text_case.h"
 
 namespace quorvel::batch {
@@ -36,21 +37,6 @@ std::size_t place(ResultKind kind, std::size_t scale = 0) {
     }
     return columns.size();
 }
-
-// The places a row's results go, looked up once.
-struct Places {
-    std::array<std::size_t, 12> shown{}, raw{};
-    std::size_t verdict = place(ResultKind::Verdict);
-    std::size_t error = place(ResultKind::Error);
-    std::size_t index = place(ResultKind::Index);
-
-    Places() {
-        for (std::size_t i = 0; i < shown.size(); ++i) {
-            shown[i] = place(ResultKind::Shown, i);
-            raw[i] = place(ResultKind::Raw, i);
-        }
-    }
-};
 
 // Slots 0..16 are the entry boxes, slot 17 the sex.
 constexpr std::size_t sexSlot = entryBoxCount;
@@ -100,13 +86,12 @@ std::array<std::vector<std::size_t>, entryBoxCount + 1> findColumns(
     return found;
 }
 
-std::string rawText(double value, char mark) {
+void appendRawText(std::string& out, double value, char mark) {
     char text[40];
     const auto end =
         std::to_chars(std::begin(text), std::end(text), value, std::chars_format::general, 17);
-    std::string written(text, end.ptr);
-    std::replace(written.begin(), written.end(), '.', mark);
-    return written;
+    std::replace(std::begin(text), end.ptr, '.', mark);
+    out.append(text, end.ptr);
 }
 
 std::string fieldCountMessage(std::size_t fields, std::size_t headerWidth) {
@@ -123,11 +108,11 @@ std::string cell(const std::string& column, std::string_view value) {
 // The window's message for a refused row, and the cell it is about: the
 // first empty entry, the age, the first factor out of range, or the text
 // that is not a number.
-std::string refusal(const EntryError& refused, const EntryTexts& texts, const ColumnMap& columns) {
+std::string refusal(const EntryError& refused, const EntryViews& texts, const ColumnMap& columns) {
     const auto about = [&](std::size_t box) { return cell(columns.entryHeaders[box], texts[box]); };
     if (refused.message == emptyEntryMessage) {
         const auto empty = std::find_if(texts.begin(), texts.end(),
-                                        [](const std::string& text) { return text.empty(); });
+                                        [](std::string_view text) { return text.empty(); });
         return refused.message + about(std::size_t(empty - texts.begin()));
     }
     if (refused.message == ageRangeMessage) return refused.message + about(0);
@@ -183,6 +168,11 @@ std::size_t requiredColumnsNamed(const std::vector<std::string>& header) {
 }
 
 std::optional<Sex> parseSex(std::string_view text) {
+    // Most tables spell it one way as listed: no folding needed.
+    if (std::find(std::begin(maleWords), std::end(maleWords), text) != std::end(maleWords))
+        return Sex::Male;
+    if (std::find(std::begin(femaleWords), std::end(femaleWords), text) != std::end(femaleWords))
+        return Sex::Female;
     const std::string folded = foldForMatching(text);
     for (const std::string_view word : maleWords) {
         if (folded == foldForMatching(word)) return Sex::Male;
@@ -211,44 +201,71 @@ std::vector<std::string> resultHeader(bool raw) {
 }
 
 bool scoreRow(const std::vector<std::string_view>& row, std::size_t headerWidth,
-              const ColumnMap& columns, RawValues raw, std::vector<std::string>& added,
-              form::SheetSubject* sheet) {
-    static const Places places;
-    added.assign(resultColumnCount(raw.wanted), std::string());
-    std::string& error = added[places.error];
+              const ColumnMap& columns, RowResult& result, form::SheetSubject* sheet) {
+    result.person.reset();
+    result.error.clear();
     if (row.size() != headerWidth) {
-        error = fieldCountMessage(row.size(), headerWidth);
+        result.error = fieldCountMessage(row.size(), headerWidth);
         return false;
     }
 
-    EntryTexts texts;
-    for (std::size_t box = 0; box < entryBoxCount; ++box) {
-        texts[box] = plainBlanks(row[columns.entries[box]]);
-    }
+    EntryViews texts;
+    std::array<std::string, entryBoxCount> plainCopies;
+    for (std::size_t box = 0; box < entryBoxCount; ++box)
+        texts[box] = plainBlanks(row[columns.entries[box]], plainCopies[box]);
     const EntryCheckResult checked = checkEntries(texts, ",");
     if (const auto* refused = std::get_if<EntryError>(&checked)) {
-        error = refusal(*refused, texts, columns);
+        result.error = refusal(*refused, texts, columns);
         return false;
     }
     const std::string_view sexText = row[columns.sex];
     const std::optional<Sex> sex = parseSex(sexText);
     if (!sex) {
-        error = "Неизвестное значение пола" + cell(columns.sexHeader, sexText) + "; ожидается " +
-                wordList(maleWords) + " или " + wordList(femaleWords);
+        result.error = "Неизвестное значение пола" + cell(columns.sexHeader, sexText) +
+                       "; ожидается " + wordList(maleWords) + " или " + wordList(femaleWords);
         return false;
     }
 
     const FactorScores& values = std::get<FactorScores>(checked);
-    const PersonScores person = scorePerson(*sex, values);
-    const std::size_t first = *sex == Sex::Male ? 0 : menScales.size();
-    for (std::size_t i = 0; i < person.shown.size(); ++i) {
-        added[places.shown[first + i]] = person.shown[i];
-        if (raw.wanted) added[places.raw[first + i]] = rawText(person.raw[i], raw.mark);
+    result.person = personValues(*sex, values);
+    if (sheet) {
+        EntryTexts typed;
+        std::copy(texts.begin(), texts.end(), typed.begin());
+        *sheet = {typed, values, scorePerson(*sex, values)};
     }
-    added[places.verdict] = person.psychological.verdict;
-    if (raw.wanted) added[places.index] = rawText(person.psychological.index, raw.mark);
-    if (sheet) *sheet = {texts, values, person};
     return true;
+}
+
+void appendResultField(std::string& out, const RowResult& result, const ResultColumn& column,
+                       char rawMark, char delimiter) {
+    const std::size_t from = out.size();
+    if (column.kind == ResultKind::Error) {
+        out += result.error;
+    } else if (result.person) {
+        const PersonValues& person = *result.person;
+        const std::size_t first = person.sex == Sex::Male ? 0 : menScales.size();
+        const bool ofThisSex = column.scale >= first && column.scale < first + person.raw.size();
+        switch (column.kind) {
+            case ResultKind::Shown:
+                if (ofThisSex) appendDisplayScore(out, person.raw[column.scale - first]);
+                break;
+            case ResultKind::Raw:
+                if (ofThisSex) appendRawText(out, person.raw[column.scale - first], rawMark);
+                break;
+            case ResultKind::Verdict: out += person.psychological.verdict; break;
+            case ResultKind::Index: appendRawText(out, person.psychological.index, rawMark); break;
+            case ResultKind::Error: break;
+        }
+    }
+    // Shown scores are digits and a sign: they need quotes only where one of
+    // those is the delimiter.
+    const bool plainDigits = column.kind == ResultKind::Shown &&
+                             !(delimiter == '-' || (delimiter >= '0' && delimiter <= '9'));
+    if (!plainDigits && needsQuotes(std::string_view(out).substr(from), delimiter)) {
+        const std::string field = out.substr(from);
+        out.resize(from);
+        writeField(out, field, delimiter);
+    }
 }
 
 }  // namespace quorvel::batch

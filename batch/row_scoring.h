@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "factor_scores.h"
+#include "person_scores.h"
 #include "result_sheet.h"
 
 namespace quorvel::batch {
@@ -40,12 +41,6 @@ inline constexpr std::string_view femaleWords[] = {"F",    "female",  "ж",     
                                                    "жен.", "женский", "женщина"};
 std::optional<Sex> parseSex(std::string_view text);
 
-// The raw values of --raw, and the decimal mark they are written with.
-struct RawValues {
-    bool wanted = false;
-    char mark = '.';
-};
-
 // What a result column holds.
 enum class ResultKind { Shown, Verdict, Error, Raw, Index };
 
@@ -67,14 +62,24 @@ std::size_t resultColumnCount(bool raw);
 // The result header of a run: the names of its result columns.
 std::vector<std::string> resultHeader(bool raw);
 
-// Scores one row. Returns the result fields (by resultColumns) and whether
-// the row was scored; a refused row carries the window's message in "error",
-// followed by the cell it is about: its column by the table's own name, and
-// its value. Numbers may use '.' or a decimal comma (in a ','-delimited
-// table only a quoted field holds one). A scored row also fills sheet, when
-// given, with what its result sheet shows.
+// What scoring one row gave: the person's values, or the refusal.
+struct RowResult {
+    std::optional<PersonValues> person;
+    std::string error;  // for a refused row: the message and the cell it is about
+};
+
+// Scores one row and says whether it was scored; a refused row carries the
+// window's message, followed by the cell it is about: its column by the
+// table's own name, and its value. Numbers may use '.' or a decimal comma
+// (in a ','-delimited table only a quoted field holds one). A scored row
+// also fills sheet, when given, with what its result sheet shows.
 bool scoreRow(const std::vector<std::string_view>& row, std::size_t headerWidth,
-              const ColumnMap& columns, RawValues raw, std::vector<std::string>& added,
-              form::SheetSubject* sheet = nullptr);
+              const ColumnMap& columns, RowResult& result, form::SheetSubject* sheet = nullptr);
+
+// Appends what one result column holds for a row (nothing where it is
+// empty), as a field quoted where it needs it; raw values are written with
+// rawMark for their decimal mark.
+void appendResultField(std::string& out, const RowResult& result, const ResultColumn& column,
+                       char rawMark, char delimiter);
 
 }  // namespace quorvel::batch

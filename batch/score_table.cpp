@@ -33,23 +33,18 @@ struct ResultLayout {
     std::vector<std::vector<std::size_t>> places;  // by resultColumns() index
     std::vector<std::string> header;               // the output's header
     std::size_t added = 0;                         // names added after the table's own
-    bool raw = false;                              // raw values wanted
 };
 
 ResultLayout layOut(const std::vector<std::string>& header, bool raw) {
     const std::vector<std::string> names = resultHeader(true);
     const std::size_t requested = resultHeader(raw).size();
+    // Columns of an earlier run, raw ones too, are filled anew.
     ResultLayout layout{.places = std::vector<std::vector<std::size_t>>(names.size()),
-                        .header = header,
-                        .raw = raw};
+                        .header = header};
     for (std::size_t column = 0; column < header.size(); ++column) {
         const std::string name = foldForMatching(header[column]);
         for (std::size_t i = 0; i < names.size(); ++i) {
-            if (name == foldForMatching(names[i])) {
-                layout.places[i].push_back(column);
-                // Raw columns of an earlier run are filled anew as well.
-                layout.raw = layout.raw || i >= requested;
-            }
+            if (name == foldForMatching(names[i])) layout.places[i].push_back(column);
         }
     }
     for (std::size_t i = 0; i < requested; ++i) {
@@ -103,7 +98,6 @@ class BlockScorer {
           rawMark_(rawMark),
           columns_(columns),
           headerWidth_(headerWidth),
-          layout_(layout),
           sheets_(sheets),
           slots_(layout.header.size(), noResult) {
         // Whether every result goes after the table's own columns (layOut
@@ -142,7 +136,7 @@ class BlockScorer {
         scored.output.reserve(block.text.size() * 2);
         TableReader reader(block.text, block.firstLine);
         std::vector<std::string_view> row;
-        std::vector<std::string> added;
+        RowResult result;
         form::SheetSubject subject;
         while (true) {
             const TableReader::Status status = reader.next(delimiter_, row);
@@ -161,15 +155,14 @@ class BlockScorer {
                 scored.output.append(reader.recordText());
             } else {
                 const bool rowScored =
-                    scoreRow(row, headerWidth_, columns_, {layout_.raw, rawMark_}, added,
-                             sheets_ ? &subject : nullptr);
+                    scoreRow(row, headerWidth_, columns_, result, sheets_ ? &subject : nullptr);
                 scored.allScored = rowScored && scored.allScored;
                 if (rowScored && sheets_) {
                     const std::string id =
                         sheets_->idColumn ? std::string(trimBlanks(row[*sheets_->idColumn])) : "";
                     scored.sheets.push_back(form::resultSheet(subject, {sheets_->date, id}));
                 }
-                writeRow(scored.output, reader, row.size(), added);
+                writeRow(scored.output, reader, row.size(), result);
             }
             scored.output.append(reader.lineEnd());
             scored.unterminated = reader.lineEnd().empty();
@@ -182,15 +175,15 @@ class BlockScorer {
     // A row with its results: the table's own fields as their bytes stand,
     // the results quoted where they need it.
     void writeRow(std::string& out, const TableReader& reader, std::size_t width,
-                  const std::vector<std::string>& added) const {
-        const auto result = [&](std::size_t i) {
-            return i < added.size() ? std::string_view(added[i]) : std::string_view();
+                  const RowResult& result) const {
+        const auto writeResult = [&](std::size_t i) {
+            appendResultField(out, result, results_[i], rawMark_, delimiter_);
         };
         if (appendOnly_ && width == headerWidth_) {
             out.append(reader.recordText());
             for (const std::size_t i : appended_) {
                 out += delimiter_;
-                writeField(out, result(i), delimiter_);
+                writeResult(i);
             }
             return;
         }
@@ -201,7 +194,7 @@ class BlockScorer {
         for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
             if (slot > 0) out += delimiter_;
             if (slots_[slot] != noResult)
-                writeField(out, result(slots_[slot]), delimiter_);
+                writeResult(slots_[slot]);
             else if (slot < width)
                 out.append(raw[slot]);
         }
@@ -217,9 +210,9 @@ class BlockScorer {
     std::vector<std::size_t> appended_;  // result indexes in the order of their columns
     const ColumnMap& columns_;
     std::size_t headerWidth_;
-    const ResultLayout& layout_;
     const std::optional<SheetRequest>& sheets_;
     std::vector<std::size_t> slots_;  // the result each output column holds, or noResult
+    const std::vector<ResultColumn>& results_ = resultColumns();
 };
 
 // Jobs that score blocks while the caller reads the next ones and writes

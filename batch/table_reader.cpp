@@ -1,5 +1,6 @@
 #include "table_reader.h"
 
+#include <algorithm>
 #include <array>
 
 namespace quorvel::batch {
@@ -127,8 +128,9 @@ TableReader::Status TableReader::next(char delimiter, std::vector<std::string_vi
             while (true) {
                 const std::size_t start = i;
                 while (i < size && !ends[static_cast<unsigned char>(data[i])]) ++i;
-                fields.emplace_back(data + start, i - start);
-                raw_.push_back(fields.back());
+                const std::string_view field(data + start, i - start);
+                fields.push_back(field);
+                raw_.push_back(field);
                 const bool anotherUnquoted = i + 1 < size && data[i] == delimiter &&
                                              data[i + 1] != '"' && i - recordStart <= recordLimit;
                 if (!anotherUnquoted) break;
@@ -227,12 +229,14 @@ std::string_view firstLine(std::string_view text) {
     return text.substr(0, text.find_first_of("\r\n"));
 }
 
+bool needsQuotes(std::string_view field, char delimiter) {
+    return std::any_of(field.begin(), field.end(), [delimiter](char c) {
+        return c == '"' || c == '\r' || c == '\n' || c == delimiter;
+    });
+}
+
 void writeField(std::string& out, std::string_view field, char delimiter) {
-    bool needsQuotes = false;
-    for (const char c : field) {
-        needsQuotes = needsQuotes || c == '"' || c == '\r' || c == '\n' || c == delimiter;
-    }
-    if (!needsQuotes) {
+    if (!needsQuotes(field, delimiter)) {
         out.append(field);
         return;
     }

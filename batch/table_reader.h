@@ -129,6 +129,9 @@ char chooseDelimiter(std::string_view headerLine);
 // The first line of text, without its line end.
 std::string_view firstLine(std::string_view text);
 
+// Whether a field must be quoted: it holds the delimiter, a quote or a line end.
+bool needsQuotes(std::string_view field, char delimiter);
+
 // Appends one field, quoted only where it needs it (it holds the delimiter,
 // a quote or a line end).
 void writeField(std::string& out, std::string_view field, char delimiter);

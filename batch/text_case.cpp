@@ -28,8 +28,10 @@ std::string_view trimBlanks(std::string_view text) {
     return text;
 }
 
-std::string plainBlanks(std::string_view text) {
-    if (blankAtFront(text) == 0 && blankAtBack(text) == 0) return std::string(text);
+std::string_view plainBlanks(std::string_view text, std::string& storage) {
+    // Most cells start and end with neither byte a no-break space starts or ends with.
+    const auto plainEnd = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+    if (text.empty() || (plainEnd(text.front()) && plainEnd(text.back()))) return text;
     std::string front, back;
     while (const std::size_t n = blankAtFront(text)) {
         front += text[0] == '\t' ? '\t' : ' ';
@@ -39,7 +41,10 @@ std::string plainBlanks(std::string_view text) {
         back.insert(back.begin(), text.back() == '\t' ? '\t' : ' ');
         text.remove_suffix(n);
     }
-    return front + std::string(text) + back;
+    storage = front;
+    storage += text;
+    storage += back;
+    return storage;
 }
 
 std::string foldForMatching(std::string_view text) {

@@ -10,8 +10,9 @@ namespace quorvel::batch {
 std::string_view trimBlanks(std::string_view text);
 
 // The same text with the spreadsheet's no-break spaces at either end made
-// plain spaces, which the entry checks read as blanks around a number.
-std::string plainBlanks(std::string_view text);
+// plain spaces, which the entry checks read as blanks around a number: the
+// text itself where it has none, else a copy made in storage.
+std::string_view plainBlanks(std::string_view text, std::string& storage);
 
 // Lower-cases ASCII and Russian Cyrillic capitals in UTF-8 text and drops
 // surrounding blanks, so "  Возраст" and "возраст" compare equal. Other

@@ -21,71 +21,85 @@ printf 'one "Ввод" of core work:   %8.1f ns   ratio %s (goal 2)\n' "$enter" 
 printf 'displayScore alone:        %8.1f ns\n' "$shown"
 outcome=$(core_ns BM_EnterOutcome)
 
-echo "== quorvel-score throughput ($(nproc) cores)"
+echo "== quorvel-score throughput ($(nproc) cores; every tool writes its output to a file)"
 cores=$(nproc)
+out="$work/out.csv"
 since() { awk -v now="$(date +%s.%N)" -v start="$1" 'BEGIN {printf "%.3f\n", now - start}'; }
 mb() { awk -v bytes="$1" -v s="$2" 'BEGIN {printf "%.0f", bytes / s / 1e6}'; }
-# The median wall time of three runs: run_time INPUT COMMAND...
+# The median wall time of RUNS runs: run_time RUNS INPUT COMMAND...
 run_time() {
-    local input=$1
-    shift
-    for _ in 1 2 3; do "$bin/measure" "$input" /dev/null "$@" | cut -d' ' -f1; done | median
+    local runs=$1 input=$2
+    shift 2
+    for _ in $(seq "$runs"); do "$bin/measure" "$input" "$out" "$@" | cut -d' ' -f1; done | median
 }
-duckdb_dir="$(dirname "$0")/duckdb"
-have_duckdb=false
+# The peers, pinned in the lockfiles beside their scripts; for the benchmarks only.
+peers=()
 if command -v node >/dev/null && command -v npm >/dev/null; then
-    # Pinned in the lockfile beside the script; for the benchmarks only.
-    (cd "$duckdb_dir" && npm ci --no-audit --no-fund --silent >/dev/null 2>&1) && have_duckdb=true
+    for peer in duckdb polars; do
+        (cd "$(dirname "$0")/$peer" && npm ci --no-audit --no-fund --silent >/dev/null 2>&1) && peers+=("$peer")
+    done
 fi
-for kind in whole fractional; do
-    "$bin/make_table" 1000000 "$kind" >"$work/1m-$kind.csv"
-    size=$(stat -c %s "$work/1m-$kind.csv")
-    floor=$(run_time "$work/1m-$kind.csv" "$bin/table_echo")
-    one=$(run_time "$work/1m-$kind.csv" "$bin/quorvel-score" --jobs 1)
-    all=$(run_time "$work/1m-$kind.csv" "$bin/quorvel-score" --jobs "$cores")
-    echo "1,000,000 rows, $kind entries ($((size / 1000000)) MB):"
-    echo "  read and write back: ${floor} s, $(mb "$size" "$floor") MB/s (goal 300)"
-    echo "  quorvel-score --jobs 1: ${one} s, ratio $(ratio "$one" "$floor") to the floor"
-    echo "  quorvel-score --jobs $cores: ${all} s"
-    if $have_duckdb; then
-        for threads in 1 "$cores"; do
-            duck=$(for _ in 1 2 3; do
-                start=$(date +%s.%N)
-                node "$duckdb_dir/score.mjs" "$work/1m-$kind.csv" "$work/duck.csv" "$threads"
-                since "$start"
-            done | median)
-            ours=$([ "$threads" = 1 ] && echo "$one" || echo "$all")
-            echo "  DuckDB on $threads thread(s): ${duck} s; quorvel-score $(ratio "$duck" "$ours")x faster (goal 4)"
-        done
+# peer_run PEER THREADS INPUT OUTPUT
+peer_run() {
+    local script
+    script="$(dirname "$0")/$1/score.mjs"
+    if [ "$1" = polars ]; then
+        POLARS_MAX_THREADS=$2 node "$script" "$3" "$4"
+    else
+        node "$script" "$3" "$4" "$2"
     fi
+}
+# The median wall time of RUNS runs of a peer: peer_time RUNS PEER THREADS INPUT
+peer_time() {
+    for _ in $(seq "$1"); do
+        start=$(date +%s.%N)
+        peer_run "$2" "$3" "$4" "$out"
+        since "$start"
+    done | median
+}
+for rows in 1000000 10000000; do
+    runs=$([ "$rows" = 1000000 ] && echo 3 || echo 1)
+    for kind in whole fractional; do
+        table="$work/table.csv"
+        "$bin/make_table" "$rows" "$kind" >"$table"
+        size=$(stat -c %s "$table")
+        copy=$(run_time "$runs" "$table" cat)
+        split=$(run_time "$runs" "$table" "$bin/table_echo" --split)
+        echo_back=$(run_time "$runs" "$table" "$bin/table_echo")
+        one=$(run_time "$runs" "$table" "$bin/quorvel-score" --jobs 1)
+        read -r all memory < <("$bin/measure" "$table" "$out" "$bin/quorvel-score" --jobs "$cores")
+        goal=$([ "$kind" = whole ] && echo 150 || echo 200)
+        echo "$rows rows, $kind entries ($((size / 1000000)) MB):"
+        echo "  floors: cat ${copy} s ($(mb "$size" "$copy") MB/s), finding the records ${split} s ($(mb "$size" "$split") MB/s), reading and writing them back ${echo_back} s ($(mb "$size" "$echo_back") MB/s)"
+        echo "  quorvel-score --jobs 1: ${one} s, $(mb "$size" "$one") MB/s (goal $goal); $(ratio "$one" "$copy")x cat, $(ratio "$one" "$split")x finding the records, $(ratio "$one" "$echo_back")x reading and writing back"
+        echo "  quorvel-score --jobs $cores: ${all} s, $(mb "$size" "$all") MB/s, peak memory ${memory} kB (goal under 65536)"
+        "$bin/quorvel-score" <(head -10001 "$table") >"$work/ours.csv"
+        for peer in "${peers[@]}"; do
+            # The same scores and verdicts first, then the time.
+            peer_run "$peer" 1 <(head -10001 "$table") "$work/theirs.csv"
+            python3 "$(dirname "$0")/peer_check.py" "$work/ours.csv" "$work/theirs.csv" >/dev/null ||
+                { echo "  $peer: its scores differ from quorvel-score's; not timed"; continue; }
+            for threads in 1 "$cores"; do
+                theirs=$(peer_time "$runs" "$peer" "$threads" "$table")
+                ours=$([ "$threads" = 1 ] && echo "$one" || echo "$all")
+                echo "  $peer on $threads thread(s): ${theirs} s; quorvel-score $(ratio "$theirs" "$ours")x faster (goal 4)"
+            done
+        done
+    done
 done
+"$bin/make_table" 1000000 whole >"$work/1m-whole.csv"
 echo "scaling on 1,000,000 whole-number rows, speed-up against --jobs 1:"
-one=$(run_time "$work/1m-whole.csv" "$bin/quorvel-score" --jobs 1)
+one=$(run_time 3 "$work/1m-whole.csv" "$bin/quorvel-score" --jobs 1)
 for jobs in 2 4 8 "$cores"; do
     [ "$jobs" -le "$cores" ] || continue
-    t=$(run_time "$work/1m-whole.csv" "$bin/quorvel-score" --jobs "$jobs")
+    t=$(run_time 3 "$work/1m-whole.csv" "$bin/quorvel-score" --jobs "$jobs")
     echo "  --jobs $jobs: ${t} s, $(ratio "$one" "$t")x"
 done
-"$bin/make_table" 10000000 whole >"$work/10m.csv"
-size=$(stat -c %s "$work/10m.csv")
-floor=$("$bin/measure" "$work/10m.csv" /dev/null "$bin/table_echo" | cut -d' ' -f1)
-echo "10,000,000 rows ($((size / 1000000)) MB): read and write back ${floor} s, $(mb "$size" "$floor") MB/s"
-for jobs in 1 "$cores"; do
-    read -r t memory < <("$bin/measure" "$work/10m.csv" /dev/null "$bin/quorvel-score" --jobs "$jobs")
-    echo "  quorvel-score --jobs $jobs: ${t} s, peak memory ${memory} kB (goal under 65536)"
-done
-memory_1m=$("$bin/measure" "$work/1m-whole.csv" /dev/null "$bin/quorvel-score" --jobs "$cores" | cut -d' ' -f2)
-echo "  peak memory at 1,000,000 rows, --jobs $cores: ${memory_1m} kB"
-if $have_duckdb; then
-    start=$(date +%s.%N)
-    node "$duckdb_dir/score.mjs" "$work/10m.csv" "$work/duck.csv" "$cores"
-    echo "  DuckDB on $cores threads: $(since "$start") s"
-fi
 rm -f "$work"/*.csv
 
 echo "== result sheets, one core"
 "$bin/make_table" 1000 mixed >"$work/1k.csv"
-plain=$(run_time "$work/1k.csv" "$bin/quorvel-score" --jobs 1)
+plain=$(run_time 3 "$work/1k.csv" "$bin/quorvel-score" --jobs 1)
 sheets=$(for _ in 1 2 3; do
     "$bin/measure" "$work/1k.csv" /dev/null "$bin/quorvel-score" --jobs 1 \
         --sheets "$work/sheets.pdf" --sheet-id id 2>/dev/null | cut -d' ' -f1

@@ -1,15 +1,18 @@
-// The floor for quorvel-score: reads a table's records and writes them back,
-// with the same input, block cutting, reader and writer, and no scoring.
+// The floors for quorvel-score: reads a table's records and writes them
+// back, with the same input, block cutting, reader and writer, and no
+// scoring; with --split, only finds where the records end.
 
 #include <unistd.h>
 
+#include <string_view>
 #include <vector>
 
 #include "byte_stream.h"
 #include "table_reader.h"
 #include "text_stream.h"
 
-int main() {
+int main(int argc, char** argv) {
+    const bool splitOnly = argc > 1 && std::string_view(argv[1]) == "--split";
     using namespace quorvel::batch;
     FileSource source(STDIN_FILENO);
     FileSink sink(STDOUT_FILENO);
@@ -34,7 +37,7 @@ int main() {
             ended = !input.nextBlock(text) || ended;
             continue;
         }
-        TableReader reader(std::string_view(text).substr(0, end), line);
+        TableReader reader(std::string_view(text).substr(0, splitOnly ? 0 : end), line);
         while (reader.next(delimiter, fields) == TableReader::Status::Record) {
             // As the scorer writes its rows: as they stand, with their line ends.
             out.append(reader.recordText());

@@ -46,30 +46,55 @@ Tenths tenthsFromDecimal(double magnitude) {
     return {mantissa / divisor + (divisor > 1 && mantissa % divisor >= divisor / 2 ? 1 : 0), {}};
 }
 
-// The same count straight from the double where it lies clearly away from
-// a half-tenth: the 15-digit decimal differs from the value by less than
-// 5e-15 of it, so it cannot fall on the other side of the half.
+// The same count straight from the double where the side of the half-tenth
+// its 15-digit decimal falls on is plain from the double itself.
 bool tenthsNearby(double magnitude, Tenths& tenths) {
     const double scaled = magnitude * 10;
     if (!(scaled < 1e15)) return false;
     const double below = std::floor(scaled);
     const double fraction = scaled - below;  // exact below 2^52
-    if (std::fabs(fraction - 0.5) <= 1e-12 * std::max(1.0, scaled)) return false;
-    tenths.count = static_cast<std::uint64_t>(below) + (fraction > 0.5 ? 1 : 0);
+    tenths.count = static_cast<std::uint64_t>(below);
+    // Clearly away from the half: the 15-digit decimal differs from the value
+    // by less than 5e-15 of it, so it cannot fall on the other side.
+    if (std::fabs(fraction - 0.5) > 1e-12 * std::max(1.0, scaled)) {
+        tenths.count += fraction > 0.5 ? 1 : 0;
+        return true;
+    }
+    // Near the half (scale values of whole entries often fall on it exactly):
+    // the decimal reaches the half exactly when the value lies no more than
+    // half a unit of its 15th digit below it. In tenths that unit is
+    // 10^(e - 13) for a value of e + 1 whole digits; a half-tenth is never
+    // near a power of ten, so e is plain. Within one rounding of the
+    // product of the boundary, the decimal is worked out after all.
+    static constexpr double halfUnits[] = {5e-16, 5e-15, 5e-14, 5e-13, 5e-12, 5e-11, 5e-10};
+    static constexpr double decades[] = {0.01, 0.1, 1, 10, 100, 1000, 10000, 100000};
+    std::size_t decade = 0;
+    while (decade + 1 < std::size(decades) && magnitude >= decades[decade + 1]) ++decade;
+    if (magnitude < decades[0] || decade >= std::size(halfUnits)) return false;
+    const double fromHalf = fraction - 0.5;  // exact: fraction lies near 0.5
+    const double boundary = -halfUnits[decade];
+    const double doubt =
+        std::ldexp(1.0, std::ilogb(scaled) - 52);  // one unit of scaled's last place
+    if (std::fabs(fromHalf - boundary) <= 2 * doubt) return false;
+    tenths.count += fromHalf > boundary ? 1 : 0;
     return true;
 }
 
 }  // namespace
 
-std::string displayScore(double raw) {
+void appendDisplayScore(std::string& out, double raw) {
     // No entry can make a scale infinite or NaN; should one ever be, it
     // shows nothing rather than a made-up number.
-    if (!std::isfinite(raw)) return {};
+    if (!std::isfinite(raw)) return;
     const double magnitude = std::fabs(raw);
     const bool negative = std::signbit(raw);
     Tenths tenths;
     if (!tenthsNearby(magnitude, tenths)) tenths = tenthsFromDecimal(magnitude);
-    if (!tenths.wholeDigits.empty()) return (negative ? "-" : "") + tenths.wholeDigits;
+    if (!tenths.wholeDigits.empty()) {
+        if (negative) out += '-';
+        out += tenths.wholeDigits;
+        return;
+    }
 
     // The largest whole number not above the one-decimal value.
     std::uint64_t whole = tenths.count / 10;
@@ -77,7 +102,13 @@ std::string displayScore(double raw) {
     char digits[24];
     char* begin = digits;
     if (negative && whole != 0) *begin++ = '-';
-    return std::string(digits, std::to_chars(begin, std::end(digits), whole).ptr);
+    out.append(digits, std::to_chars(begin, std::end(digits), whole).ptr);
+}
+
+std::string displayScore(double raw) {
+    std::string shown;
+    appendDisplayScore(shown, raw);
+    return shown;
 }
 
 }  // namespace quorvel

@@ -12,4 +12,7 @@ namespace quorvel {
 // shows as an empty text.
 std::string displayScore(double raw);
 
+// The same text appended to out.
+void appendDisplayScore(std::string& out, double raw);
+
 }  // namespace quorvel

@@ -1,7 +1,6 @@
 #include "entry_checks.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "number_text.h"
 
@@ -12,7 +11,7 @@ double& field(FactorScores& scores, EntryBox box) {
     return scores.*entryFields[static_cast<std::size_t>(box)];
 }
 
-const std::string& textOf(const EntryTexts& texts, EntryBox box) {
+std::string_view textOf(const EntryViews& texts, EntryBox box) {
     return texts[static_cast<std::size_t>(box)];
 }
 
@@ -27,25 +26,24 @@ std::string notANumberMessage(std::string_view fieldName) {
            "\" не является числом, проверьте и исправьте";
 }
 
-EntryCheckResult checkEntries(const EntryTexts& texts, std::string_view decimalMark) {
+EntryCheckResult checkEntries(const EntryViews& texts, std::string_view decimalMark) {
     // Only a text with no character at all is empty; a space is not.
     if (std::any_of(texts.begin(), texts.end(),
-                    [](const std::string& text) { return text.empty(); })) {
+                    [](std::string_view text) { return text.empty(); })) {
         return EntryError{std::string(emptyEntryMessage), EntryBox::Age};
     }
 
     FactorScores scores;
-    const std::optional<double> age = parseDecimal(textOf(texts, EntryBox::Age), decimalMark);
-    if (!age) return EntryError{notANumberMessage(EntryBox::Age), EntryBox::Age};
-    if (*age < 16 || *age > 50) return EntryError{std::string(ageRangeMessage), EntryBox::Age};
-    scores.Age = *age;
+    if (!readDecimal(textOf(texts, EntryBox::Age), decimalMark, scores.Age))
+        return EntryError{notANumberMessage(EntryBox::Age), EntryBox::Age};
+    if (scores.Age < 16 || scores.Age > 50)
+        return EntryError{std::string(ageRangeMessage), EntryBox::Age};
 
     // Every factor is converted before any is range-checked: a text that is
     // not a number is named, while the range rule names no factor.
     for (const EntryBox box : factorBoxes) {
-        const std::optional<double> value = parseDecimal(textOf(texts, box), decimalMark);
-        if (!value) return EntryError{notANumberMessage(box), box};
-        field(scores, box) = *value;
+        if (!readDecimal(textOf(texts, box), decimalMark, field(scores, box)))
+            return EntryError{notANumberMessage(box), box};
     }
     const bool allInRange =
         std::all_of(factorBoxes.begin(), factorBoxes.end(), [&scores](EntryBox box) {
@@ -54,6 +52,12 @@ EntryCheckResult checkEntries(const EntryTexts& texts, std::string_view decimalM
         });
     if (!allInRange) return EntryError{std::string(factorRangeMessage), EntryBox::A};
     return scores;
+}
+
+EntryCheckResult checkEntries(const EntryTexts& texts, std::string_view decimalMark) {
+    EntryViews views;
+    std::copy(texts.begin(), texts.end(), views.begin());
+    return checkEntries(views, decimalMark);
 }
 
 }  // namespace quorvel

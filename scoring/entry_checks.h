@@ -11,6 +11,8 @@ namespace quorvel {
 
 // The texts of the seventeen entry boxes, indexed by EntryBox.
 using EntryTexts = std::array<std::string, entryBoxCount>;
+// The same texts where they stand elsewhere (a table's fields, say).
+using EntryViews = std::array<std::string_view, entryBoxCount>;
 
 // A failed entry check: the message to show and the box that takes the focus.
 struct EntryError {
@@ -38,6 +40,7 @@ using EntryCheckResult = std::variant<FactorScores, EntryError>;
 // stops at the first failure: every box filled, then the age (16..50), then
 // the sixteen factors (1..10). decimalMark is the user's locale mark; '.' is
 // always accepted as well.
+EntryCheckResult checkEntries(const EntryViews& texts, std::string_view decimalMark);
 EntryCheckResult checkEntries(const EntryTexts& texts, std::string_view decimalMark);
 
 }  // namespace quorvel

@@ -17,7 +17,7 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// Reads a number of the plain form (sign, digits, '.') that parseDecimal has
+// Reads a number of the plain form (sign, digits, '.') that readDecimal has
 // already checked, correctly rounded to the nearest double.
 std::from_chars_result readPlain(std::string_view text, double& value) {
     const char* const last = text.data() + text.size();
@@ -36,6 +36,33 @@ std::from_chars_result readPlain(std::string_view text, double& value) {
 #endif
 }
 
+// Reads unsigned digits with at most one one-byte mark, 15 digits at most;
+// false for any other text, which the general reading takes.
+bool readShortPlain(std::string_view text, std::string_view decimalMark, double& value) {
+    static constexpr double powersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char localeMark = decimalMark.size() == 1 ? decimalMark[0] : '.';
+    std::uint64_t digits = 0;
+    std::size_t count = 0;
+    std::size_t markAt = text.size();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (isDigit(c)) {
+            if (++count > 15) return false;
+            digits = digits * 10 + std::uint64_t(c - '0');
+        } else if ((c == '.' || c == localeMark) && markAt == text.size() && i > 0) {
+            markAt = i;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0) return false;
+    const std::size_t decimals = markAt == text.size() ? 0 : text.size() - markAt - 1;
+    value = static_cast<double>(digits);
+    if (decimals > 0) value /= powersOfTen[decimals];
+    return true;
+}
+
 std::string_view trimBlanks(std::string_view text) {
     while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
     while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
@@ -44,19 +71,13 @@ std::string_view trimBlanks(std::string_view text) {
 
 }  // namespace
 
-std::optional<double> parseDecimal(std::string_view text, std::string_view decimalMark) {
+bool readDecimal(std::string_view text, std::string_view decimalMark, double& value) {
     text = trimBlanks(text);
-    // Whole numbers of up to 15 digits, the usual entries, are exact as
-    // integers: no decimal conversion is needed for them.
-    if (!text.empty() && text.size() <= 15) {
-        std::uint64_t whole = 0;
-        std::size_t digits = 0;
-        while (digits < text.size() && isDigit(text[digits])) {
-            whole = whole * 10 + std::uint64_t(text[digits] - '0');
-            ++digits;
-        }
-        if (digits == text.size()) return static_cast<double>(whole);
-    }
+    // Up to 15 digits with at most one mark, the usual entries, need no
+    // decimal conversion: the digits make an exact integer N below 2^53 and
+    // 10^k is exact too, so the one correctly rounded division N / 10^k is
+    // the double nearest to the decimal, as from_chars would read it.
+    if (readShortPlain(text, decimalMark, value)) return true;
     const bool hasSign = !text.empty() && (text.front() == '+' || text.front() == '-');
     const bool negative = hasSign && text.front() == '-';
     const std::string_view number = hasSign ? text.substr(1) : text;
@@ -84,11 +105,11 @@ std::optional<double> parseDecimal(std::string_view text, std::string_view decim
         } else if (c == '.') {
             markLength = 1;
         }
-        if (markLength == 0 || seenMark) return std::nullopt;
+        if (markLength == 0 || seenMark) return false;
         seenMark = true;
         i += markLength;
     }
-    if (!seenDigit) return std::nullopt;
+    if (!seenDigit) return false;
 
     // from_chars reads '.' only: a locale mark is replaced in a copy.
     std::string plain;
@@ -99,16 +120,18 @@ std::optional<double> parseDecimal(std::string_view text, std::string_view decim
         plain.append(number.substr(localeMarkAt + decimalMark.size()));
         text = plain;
     }
-    double value = 0;
-    const auto [end, error] = readPlain(text, value);
+    double read = 0;
+    const auto [end, error] = readPlain(text, read);
     if (error == std::errc::result_out_of_range) {
         // Hundreds of digits: too large or too small for a double. Either way
         // it lies outside every admissible range, and the sign is kept.
         const double magnitude = nonZeroBeforeMark ? HUGE_VAL : 0.0;
-        return negative ? -magnitude : magnitude;
+        value = negative ? -magnitude : magnitude;
+        return true;
     }
-    if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-    return value;
+    if (error != std::errc{} || end != text.data() + text.size()) return false;
+    value = read;
+    return true;
 }
 
 }  // namespace quorvel

@@ -4,13 +4,14 @@
 
 namespace quorvel {
 
-PersonScores scorePerson(Sex sex, const FactorScores& scores) {
+PersonValues personValues(Sex sex, const FactorScores& scores) {
     const bool male = sex == Sex::Male;
-    PersonScores person{sex,
-                        male ? &menScales : &womenScales,
-                        male ? menScores(scores) : womenScores(scores),
-                        {},
-                        psychologicalSex(scores)};
+    return {sex, male ? &menScales : &womenScales, male ? menScores(scores) : womenScores(scores),
+            psychologicalSex(scores)};
+}
+
+PersonScores scorePerson(Sex sex, const FactorScores& scores) {
+    PersonScores person{personValues(sex, scores), {}};
     for (std::size_t i = 0; i < person.raw.size(); ++i)
         person.shown[i] = displayScore(person.raw[i]);
     return person;

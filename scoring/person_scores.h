@@ -9,14 +9,20 @@
 
 namespace quorvel {
 
-// Everything one person's accepted entries give for their sex: the six
-// scales of that sex, raw and as shown, and the psychological sex.
-struct PersonScores {
+// What one person's accepted entries give for their sex: the six scales of
+// that sex, raw, and the psychological sex.
+struct PersonValues {
     Sex sex;
     const std::array<ProfileScale, 6>* scales;  // menScales or womenScales
     ScaleValues raw;
-    std::array<std::string, 6> shown;  // displayScore of each raw value
     PsychologicalSex psychological;
+};
+
+PersonValues personValues(Sex sex, const FactorScores& scores);
+
+// The same with each scale as shown.
+struct PersonScores : PersonValues {
+    std::array<std::string, 6> shown;  // displayScore of each raw value
 };
 
 PersonScores scorePerson(Sex sex, const FactorScores& scores);

@@ -4,7 +4,12 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
+
+#include "display_reference.h"
+#include "factor_scores.h"
+#include "profile_scales.h"
 
 namespace quorvel {
 namespace {
@@ -53,6 +58,37 @@ TEST(DisplayScore, InfinitiesAndNanShowNothing) {
     EXPECT_EQ(displayScore(-std::numeric_limits<double>::infinity()), "");
     EXPECT_EQ(displayScore(std::numeric_limits<double>::quiet_NaN()), "");
     EXPECT_EQ(displayScore(-std::numeric_limits<double>::quiet_NaN()), "");
+}
+
+// Whole entries and halves put the scales on grids of tenths over their
+// divisors, and many values fall exactly on a half-tenth, where only the
+// decimal reading decides: on every point of those grids the shown score
+// must be the exact one, from -2 to 15, past every value a scale reaches.
+TEST(DisplayScore, EqualsTheExactReadingOnTheScalesGrids) {
+    for (const double divisor : {15.0, 16.5, 20.0, 22.0, 24.0, 27.0, 29.0, 32.0, 40.0, 44.0}) {
+        for (int tenths = int(-20 * divisor); tenths <= int(150 * divisor); ++tenths) {
+            const double raw = tenths / 10.0 / divisor;
+            ASSERT_EQ(displayScore(raw), reference::displayScore(raw))
+                << tenths << " / " << divisor;
+        }
+    }
+}
+
+// And on the values the scales themselves give for entries of whole numbers
+// and halves, computed as the scales compute them.
+TEST(DisplayScore, EqualsTheExactReadingOnScaleValues) {
+    std::mt19937 random(20261222);
+    std::uniform_int_distribution<int> sten(1, 10), halfSten(2, 20), age(16, 50);
+    for (int person = 0; person < 5000; ++person) {
+        FactorScores scores;
+        scores.Age = age(random);
+        for (std::size_t box = 1; box < entryBoxCount; ++box)
+            scores.*entryFields[box] = person % 2 == 0 ? sten(random) : halfSten(random) / 2.0;
+        for (const auto& values : {menScores(scores), womenScores(scores)}) {
+            for (const double raw : values)
+                ASSERT_EQ(displayScore(raw), reference::displayScore(raw)) << raw;
+        }
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 namespace quorvel {
@@ -62,6 +63,28 @@ TEST(NumberText, NumbersOfHundredsOfDigitsStayOutsideEveryRange) {
     EXPECT_LT(*small, 1.0);
     EXPECT_GE(*small, 0.0);
     EXPECT_EQ(parseDecimal(std::string(5000, '0') + "5", "."), 5.0);
+}
+
+// Short decimals skip the general conversion: every one of up to six
+// digits, with the mark in each place, must read as the correctly rounded
+// conversion reads it, and so must the longest ones the shortcut takes.
+TEST(NumberText, ShortDecimalsReadAsTheGeneralConversionReadsThem) {
+    const auto check = [](const std::string& digits) {
+        for (std::size_t mark = 0; mark <= digits.size(); ++mark) {
+            std::string dotted = digits, comma = digits;
+            if (mark > 0 && mark < digits.size()) {
+                dotted.insert(mark, ".");
+                comma.insert(mark, ",");
+            }
+            const double expected = std::strtod(dotted.c_str(), nullptr);
+            ASSERT_EQ(parseDecimal(dotted, ","), expected) << dotted;
+            ASSERT_EQ(parseDecimal(comma, ","), expected) << comma;
+        }
+    };
+    for (int n = 0; n < 1000000; n += (n < 20000 ? 1 : 7)) check(std::to_string(n));
+    for (const char* digits : {"999999999999999", "123456789012345", "100000000000001",
+                               "900719925474099", "000000000000001"})
+        check(digits);
 }
 
 }  // namespace

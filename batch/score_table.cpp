@@ -1,19 +1,14 @@
 #include "score_table.h"
 
-#include <sched.h>
-
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <new>
+#include <memory>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <variant>
 #include <vector>
 
-#include "result_sheet.h"
+#include "block_pool.h"
+#include "block_scorer.h"
+#include "out_of_memory.h"
 #include "row_scoring.h"
 #include "table_reader.h"
 #include "text_case.h"
@@ -26,280 +21,6 @@ int fail(std::ostream& err, const std::string& where, const std::string& message
     err << "quorvel-score: " << where << ": " << message << '\n';
     return exitFormatError;
 }
-
-// Where each result column goes: the places of the columns of that name
-// that the table already has, or one place after the table's own columns.
-struct ResultLayout {
-    std::vector<std::vector<std::size_t>> places;  // by resultColumns() index
-    std::vector<std::string> header;               // the output's header
-    std::size_t added = 0;                         // names added after the table's own
-};
-
-ResultLayout layOut(const std::vector<std::string>& header, bool raw) {
-    const std::vector<std::string> names = resultHeader(true);
-    const std::size_t requested = resultHeader(raw).size();
-    // Columns of an earlier run, raw ones too, are filled anew.
-    ResultLayout layout{.places = std::vector<std::vector<std::size_t>>(names.size()),
-                        .header = header};
-    for (std::size_t column = 0; column < header.size(); ++column) {
-        const std::string name = foldForMatching(header[column]);
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (name == foldForMatching(names[i])) layout.places[i].push_back(column);
-        }
-    }
-    for (std::size_t i = 0; i < requested; ++i) {
-        if (!layout.places[i].empty()) continue;
-        layout.places[i].push_back(layout.header.size());
-        layout.header.push_back(names[i]);
-        ++layout.added;
-    }
-    return layout;
-}
-
-// A block of whole records and where it stands in the input.
-struct Block {
-    std::string text;
-    std::size_t firstLine = 1;
-    bool cutOff = false;  // the input's read failed: its last record may be cut off
-};
-
-// What scoring a block gave: its output text, and where it had to stop.
-struct ScoredBlock {
-    std::string output;
-    std::vector<std::string> sheets;  // the result sheets of its scored rows, in order
-    bool allScored = true;
-    std::size_t nextLine = 0;        // the first line after its last record written
-    std::optional<std::size_t> cut;  // the line of a record cut off by a failed read
-    // A record it could not take (malformed, or no memory left), and its line.
-    std::optional<std::pair<std::size_t, std::string>> problem;
-    bool unterminated = false;  // its last record has no line end
-};
-
-const std::string outOfMemory = "недостаточно памяти; строки до этой записаны";
-
-// A row with nothing in it: an empty line, or only delimiters and blanks.
-bool isBlank(const std::vector<std::string_view>& row) {
-    return std::all_of(row.begin(), row.end(),
-                       [](std::string_view field) { return trimBlanks(field).empty(); });
-}
-
-// What the result sheets need besides a row's scores: the day, and the
-// column whose value stands on the «ФИО / шифр» line.
-struct SheetRequest {
-    std::string date;
-    std::optional<std::size_t> idColumn;
-};
-
-class BlockScorer {
-   public:
-    BlockScorer(char delimiter, char rawMark, const ColumnMap& columns, std::size_t headerWidth,
-                const ResultLayout& layout, const std::optional<SheetRequest>& sheets)
-        : delimiter_(delimiter),
-          rawMark_(rawMark),
-          columns_(columns),
-          headerWidth_(headerWidth),
-          sheets_(sheets),
-          slots_(layout.header.size(), noResult) {
-        // Whether every result goes after the table's own columns (layOut
-        // adds them there in the order of their indexes), and which result
-        // each column of the output holds.
-        for (std::size_t i = 0; i < layout.places.size(); ++i) {
-            for (const std::size_t place : layout.places[i]) {
-                if (place < headerWidth) appendOnly_ = false;
-                appended_.push_back(i);
-                slots_[place] = i;
-            }
-        }
-    }
-
-    // Scores a block's records; where memory runs out, it keeps the records
-    // written before and says where it stopped.
-    ScoredBlock score(const Block& block) const {
-        ScoredBlock scored;
-        std::size_t written = 0, sheets = 0;
-        scored.nextLine = block.firstLine;
-        try {
-            scoreRecords(block, scored, written, sheets);
-        } catch (const std::bad_alloc&) {
-            scored.output.resize(written);
-            scored.sheets.resize(sheets);
-            scored.problem.emplace(scored.nextLine, outOfMemory);
-        }
-        return scored;
-    }
-
-   private:
-    static constexpr std::size_t noResult = std::size_t(-1);
-
-    void scoreRecords(const Block& block, ScoredBlock& scored, std::size_t& written,
-                      std::size_t& sheets) const {
-        scored.output.reserve(block.text.size() * 2);
-        TableReader reader(block.text, block.firstLine);
-        std::vector<std::string_view> row;
-        RowResult result;
-        form::SheetSubject subject;
-        while (true) {
-            const TableReader::Status status = reader.next(delimiter_, row);
-            if (status == TableReader::Status::End) break;
-            // A read that failed may have cut the last record, quoted or not.
-            if (block.cutOff && (reader.reachedEnd() || status == TableReader::Status::Malformed)) {
-                scored.cut = reader.line();
-                break;
-            }
-            if (status == TableReader::Status::Malformed) {
-                scored.problem.emplace(reader.line(), reader.problem());
-                break;
-            }
-            if (isBlank(row)) {
-                // Copied as it is, so that the output lines up with the input.
-                scored.output.append(reader.recordText());
-            } else {
-                const bool rowScored =
-                    scoreRow(row, headerWidth_, columns_, result, sheets_ ? &subject : nullptr);
-                scored.allScored = rowScored && scored.allScored;
-                if (rowScored && sheets_) {
-                    const std::string id =
-                        sheets_->idColumn ? std::string(trimBlanks(row[*sheets_->idColumn])) : "";
-                    scored.sheets.push_back(form::resultSheet(subject, {sheets_->date, id}));
-                }
-                writeRow(scored.output, reader, row.size(), result);
-            }
-            scored.output.append(reader.lineEnd());
-            scored.unterminated = reader.lineEnd().empty();
-            written = scored.output.size();
-            sheets = scored.sheets.size();
-            scored.nextLine = reader.currentLine() + (scored.unterminated ? 1 : 0);
-        }
-    }
-
-    // A row with its results: the table's own fields as their bytes stand,
-    // the results quoted where they need it.
-    void writeRow(std::string& out, const TableReader& reader, std::size_t width,
-                  const RowResult& result) const {
-        const auto writeResult = [&](std::size_t i) {
-            appendResultField(out, result, results_[i], rawMark_, delimiter_);
-        };
-        if (appendOnly_ && width == headerWidth_) {
-            out.append(reader.recordText());
-            for (const std::size_t i : appended_) {
-                out += delimiter_;
-                writeResult(i);
-            }
-            return;
-        }
-        // The results stay under their names: a short row is filled out to
-        // the header's width, and what a long row holds beyond it follows
-        // the result columns.
-        const std::vector<std::string_view>& raw = reader.rawFields();
-        for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
-            if (slot > 0) out += delimiter_;
-            if (slots_[slot] != noResult)
-                writeResult(slots_[slot]);
-            else if (slot < width)
-                out.append(raw[slot]);
-        }
-        for (std::size_t extra = headerWidth_; extra < width; ++extra) {
-            out += delimiter_;
-            out.append(raw[extra]);
-        }
-    }
-
-    char delimiter_;
-    char rawMark_;
-    bool appendOnly_ = true;
-    std::vector<std::size_t> appended_;  // result indexes in the order of their columns
-    const ColumnMap& columns_;
-    std::size_t headerWidth_;
-    const std::optional<SheetRequest>& sheets_;
-    std::vector<std::size_t> slots_;  // the result each output column holds, or noResult
-    const std::vector<ResultColumn>& results_ = resultColumns();
-};
-
-// Jobs that score blocks while the caller reads the next ones and writes
-// the finished ones in order. A job allocates nothing outside the scoring,
-// which keeps its own failures: a finished block goes into a slot made
-// beforehand.
-class BlockPool {
-   public:
-    // Starts as many of the jobs as the system lets it.
-    BlockPool(const BlockScorer& scorer, unsigned jobs) : scorer_(scorer) {
-        // The slots first: a job may finish before the next one starts.
-        done_.resize(std::size_t(jobs) + 2);
-        threads_.reserve(jobs);
-        for (unsigned i = 0; i < jobs; ++i) {
-            try {
-                threads_.emplace_back([this] { work(); });
-            } catch (const std::system_error&) {
-                break;  // no more threads to be had
-            } catch (const std::bad_alloc&) {
-                break;  // nor memory for one
-            }
-        }
-    }
-
-    std::size_t jobs() const { return threads_.size(); }
-
-    // How many blocks may be out at once: one for each job and two more, so
-    // no job waits on the reading or the writing.
-    std::size_t capacity() const { return done_.size(); }
-
-    ~BlockPool() {
-        {
-            const std::lock_guard lock(mutex_);
-            stopping_ = true;
-            queue_.clear();  // after a failure, nothing more is wanted
-        }
-        workReady_.notify_all();
-        for (std::thread& thread : threads_) thread.join();
-    }
-
-    void submit(std::size_t index, Block block) {
-        {
-            const std::lock_guard lock(mutex_);
-            queue_.emplace_back(index, std::move(block));
-        }
-        workReady_.notify_one();
-    }
-
-    // The block of that index, once it is scored; at most capacity() of
-    // them are out at once.
-    ScoredBlock take(std::size_t index) {
-        std::optional<ScoredBlock>& slot = done_[index % done_.size()];
-        std::unique_lock lock(mutex_);
-        doneReady_.wait(lock, [&] { return slot.has_value(); });
-        ScoredBlock scored = std::move(*slot);
-        slot.reset();
-        return scored;
-    }
-
-   private:
-    void work() {
-        while (true) {
-            std::pair<std::size_t, Block> next;
-            {
-                std::unique_lock lock(mutex_);
-                workReady_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-                if (queue_.empty()) return;
-                next = std::move(queue_.front());
-                queue_.pop_front();
-            }
-            ScoredBlock scored = scorer_.score(next.second);
-            {
-                const std::lock_guard lock(mutex_);
-                done_[next.first % done_.size()].emplace(std::move(scored));
-            }
-            doneReady_.notify_all();
-        }
-    }
-
-    const BlockScorer& scorer_;
-    std::mutex mutex_;
-    std::condition_variable workReady_, doneReady_;
-    std::deque<std::pair<std::size_t, Block>> queue_;
-    std::vector<std::optional<ScoredBlock>> done_;  // by index, modulo their number
-    bool stopping_ = false;
-    std::vector<std::thread> threads_;
-};
 
 // Cuts the input's text into blocks of whole records.
 class BlockCutter {
@@ -360,17 +81,6 @@ std::variant<std::size_t, std::string> sheetIdColumn(const std::vector<std::stri
     return "нет столбца \"" + wanted + "\" для --sheet-id; столбцы таблицы: " + names;
 }
 
-}  // namespace
-
-unsigned availableProcessors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-    return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
-}
-
-namespace {
-
 // The header record and where the rows after it begin.
 struct Header {
     char delimiter = ';';
@@ -426,12 +136,11 @@ class TableRun {
           options_(options) {}
 
     int run() {
-        try {
-            return runSteps();
-        } catch (const std::bad_alloc&) {
-            output_.flush();
-            return fail(at(nextLine_), outOfMemory);
-        }
+        return unlessOutOfMemory([this] { return runSteps(); },
+                                 [this] {
+                                     output_.flush();
+                                     return fail(at(nextLine_), outOfMemory);
+                                 });
     }
 
    private:
@@ -446,7 +155,7 @@ class TableRun {
         const char rawMark = tableDecimalMark(std::string_view(text_).substr(header->rowsAt),
                                               header->delimiter, columns);
         const BlockScorer scorer(header->delimiter, rawMark, columns, header->names.size(), layout,
-                                 sheets_);
+                                 sheets_, options_.report != nullptr);
         return scoreRows(scorer, *header);
     }
 
@@ -586,11 +295,7 @@ class TableRun {
         cutter.start(header.delimiter, header.rowsAt, header.firstRowLine);
         // As many jobs as there are threads to be had; with one, the blocks
         // are scored here.
-        std::optional<BlockPool> pool;
-        if (options_.jobs > 1) {
-            pool.emplace(scorer, options_.jobs);
-            if (pool->jobs() < 2) pool.reset();
-        }
+        const std::unique_ptr<BlockPool> pool = startBlockPool(scorer, options_.jobs);
         const std::size_t inFlight = pool ? pool->capacity() : 1;
 
         bool allScored = true, unterminated = false;
@@ -617,6 +322,7 @@ class TableRun {
             output_.append(scored.output);
             for (const std::string& sheet : scored.sheets) options_.sheets->add(sheet);
             allScored = allScored && scored.allScored;
+            if (options_.report) options_.report->rows(scored.scoredRows, scored.refusals);
             unterminated = scored.unterminated;
             if (scored.nextLine > 0) nextLine_ = scored.nextLine;
             if (output_.failed()) return fail(name_, output_.failure());
@@ -651,11 +357,9 @@ class TableRun {
 
 int scoreTable(ByteSource& source, ByteSink& sink, std::ostream& err, const std::string& name,
                const ScoreOptions& options) {
-    try {
-        return TableRun(source, sink, err, name, options).run();
-    } catch (const std::bad_alloc&) {
-        return fail(err, name + ":1", outOfMemory);  // before anything was read
-    }
+    return unlessOutOfMemory([&] { return TableRun(source, sink, err, name, options).run(); },
+                             // before anything was read
+                             [&] { return fail(err, name + ":1", outOfMemory); });
 }
 
 int scoreTable(std::string_view input, std::string& output, std::ostream& err,

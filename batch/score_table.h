@@ -4,6 +4,8 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "byte_stream.h"
 
@@ -21,6 +23,18 @@ class SheetSink {
     virtual void add(const std::string& svg) = 0;
 };
 
+// What the rows came to, a stretch at a time in table order, for a caller
+// that shows it as it goes (the page's progress and summary).
+class RowReport {
+   public:
+    virtual ~RowReport() = default;
+    // The rows of the latest stretch: how many were scored, and each refused
+    // one with the line it begins on and its message as the error column
+    // holds it.
+    virtual void rows(std::size_t scored,
+                      const std::vector<std::pair<std::size_t, std::string>>& refused) = 0;
+};
+
 struct ScoreOptions {
     bool raw = false;   // add the raw values and the index
     unsigned jobs = 1;  // threads that score blocks of rows at once
@@ -31,6 +45,7 @@ struct ScoreOptions {
     SheetSink* sheets = nullptr;
     std::string sheetDate{};
     std::string sheetIdColumn{};
+    RowReport* report = nullptr;
 };
 
 // The processors this process may run on.

@@ -30,33 +30,37 @@ Sniffed sniff(std::string_view head);
 // The byte-order mark that an output in this encoding starts with.
 std::string_view byteOrderMark(Encoding encoding);
 
-// Converts text between UTF-8 and another encoding with iconv, a block at a
-// time: an incomplete sequence at a block's end waits for the next block.
-// A sequence that does not convert becomes U+FFFD towards UTF-8 and '?'
-// the other way, so one bad byte spoils one cell, not the table.
+// Converts text between UTF-8 and another encoding, a block at a time: an
+// incomplete sequence at a block's end waits for the next block. A sequence
+// that does not convert becomes U+FFFD towards UTF-8 and '?' the other way,
+// so one bad byte spoils one cell, not the table.
 class Transcoder {
    public:
     // No conversion at all for Utf8 and Utf8WithBom.
     static Transcoder fromUtf8(Encoding to);
     static Transcoder toUtf8(Encoding from);
-    ~Transcoder();
-    Transcoder(Transcoder&& other) noexcept;
-    Transcoder& operator=(Transcoder&&) = delete;
 
     // Appends the conversion of in (after any bytes held back) to out. With
     // last set, held-back bytes count as a bad sequence.
     void convert(std::string_view in, std::string& out, bool last);
 
     // Whether bytes pass unchanged (UTF-8 to UTF-8).
-    bool passesThrough() const { return handle_ == nullptr; }
+    bool passesThrough() const {
+        return other_ == Encoding::Utf8 || other_ == Encoding::Utf8WithBom;
+    }
 
    private:
-    Transcoder(const char* to, const char* from, std::string_view replacement, std::size_t badUnit);
+    enum class Direction { ToUtf8, FromUtf8 };
+    Transcoder(Direction direction, Encoding other) : direction_(direction), other_(other) {}
 
-    void* handle_ = nullptr;  // iconv_t; null: bytes pass unchanged
+    // Each converts what it can of text, appends it to out, and returns how
+    // many bytes of text it used.
+    std::size_t decode(std::string_view text, std::string& out, bool last) const;
+    std::size_t encode(std::string_view text, std::string& out, bool last) const;
+
+    Direction direction_;
+    Encoding other_;  // the encoding on the other side of UTF-8
     std::string held_;
-    std::string_view replacement_;
-    std::size_t badUnit_ = 1;  // bytes skipped past a bad sequence; 0: a UTF-8 character
 };
 
 }  // namespace quorvel::batch

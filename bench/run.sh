@@ -73,10 +73,11 @@ for rows in 1000000 10000000; do
         echo "  floors: cat ${copy} s ($(mb "$size" "$copy") MB/s), finding the records ${split} s ($(mb "$size" "$split") MB/s), reading and writing them back ${echo_back} s ($(mb "$size" "$echo_back") MB/s)"
         echo "  quorvel-score --jobs 1: ${one} s, $(mb "$size" "$one") MB/s (goal $goal); $(ratio "$one" "$copy")x cat, $(ratio "$one" "$split")x finding the records, $(ratio "$one" "$echo_back")x reading and writing back"
         echo "  quorvel-score --jobs $cores: ${all} s, $(mb "$size" "$all") MB/s, peak memory ${memory} kB (goal under 65536)"
-        "$bin/quorvel-score" <(head -10001 "$table") >"$work/ours.csv"
+        head -10001 "$table" >"$work/head.csv"
+        "$bin/quorvel-score" "$work/head.csv" >"$work/ours.csv"
         for peer in "${peers[@]}"; do
             # The same scores and verdicts first, then the time.
-            peer_run "$peer" 1 <(head -10001 "$table") "$work/theirs.csv"
+            peer_run "$peer" 1 "$work/head.csv" "$work/theirs.csv"
             python3 "$(dirname "$0")/peer_check.py" "$work/ours.csv" "$work/theirs.csv" >/dev/null ||
                 { echo "  $peer: its scores differ from quorvel-score's; not timed"; continue; }
             for threads in 1 "$cores"; do

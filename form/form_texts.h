@@ -58,4 +58,28 @@ inline constexpr std::string_view computedBy =
     "Все числа на листе вычислены программой по исходным данным, приведённым на листе.";
 }  // namespace sheet_texts
 
+// The page's table panel, below the window: a whole table scored as
+// quorvel-score scores it. Words in braces stand for the numbers and names
+// the panel puts in.
+namespace table_texts {
+inline constexpr std::string_view title = "Обработка таблицы";
+inline constexpr std::string_view choose =
+    "Выберите таблицу (CSV или текст из электронной таблицы) или перетащите её сюда";
+inline constexpr std::string_view file = "Файл таблицы";
+inline constexpr std::string_view raw = "Добавить сырые значения шкал и индекс";
+inline constexpr std::string_view progress = "Ход обработки";
+inline constexpr std::string_view cancel = "Отмена";
+inline constexpr std::string_view save = "Сохранить";
+inline constexpr std::string_view scoring = "«{name}»: прочитано {read} из {size}, строк: {rows}";
+inline constexpr std::string_view done =
+    "«{name}»: строк обработано: {scored}, отклонено: {refused}.";
+inline constexpr std::string_view refusedLine = "строка {line}: {message}";
+inline constexpr std::string_view moreRefused = "и ещё отклонённых строк: {count}";
+inline constexpr std::string_view failed = "«{name}» не обработана: {message}";
+inline constexpr std::string_view cancelled = "Обработка «{name}» отменена; сохранять нечего.";
+inline constexpr std::string_view replaced = "Обработка «{name}» отменена: выбран другой файл.";
+// Added to the chosen file's name, before its extension, for the saved table.
+inline constexpr std::string_view savedSuffix = "-результаты";
+}  // namespace table_texts
+
 }  // namespace quorvel::form

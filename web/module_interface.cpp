@@ -12,6 +12,15 @@
 // quorvel_sheet takes the length of a date (dd.mm.yyyy) written into the
 // buffer and answers with the result sheet of the last scored request, as
 // SVG text, or with nothing when no request has been scored.
+//
+// quorvel_score_table scores a whole table as quorvel-score does, for the
+// page's worker: it takes the length of the table's file name written into
+// the buffer and whether raw values are wanted, reads the file through the
+// import read_input(buffer, size) (the bytes read, 0 at its end, -1 when it
+// cannot be read), hands the scored table to write_output(bytes, size) as
+// it goes, tells rows_scored(count) and row_refused(line, message, length)
+// after each stretch of rows, and returns quorvel-score's exit status,
+// answering with what quorvel-score would print on its error output.
 
 #include <algorithm>
 #include <cstddef>
@@ -20,8 +29,12 @@
 #include <string>
 #include <string_view>
 
+#include <sstream>
+
+#include "byte_stream.h"
 #include "commands.h"
 #include "result_sheet.h"
+#include "score_table.h"
 
 namespace {
 
@@ -51,6 +64,46 @@ void add(std::string_view field) {
 }  // namespace
 
 #define QUORVEL_EXPORT(name) extern "C" __attribute__((export_name(#name)))
+#define QUORVEL_IMPORT(name) \
+    extern "C" __attribute__((import_module("quorvel"), import_name(#name)))
+
+QUORVEL_IMPORT(read_input) std::ptrdiff_t quorvelReadInput(char* buffer, std::size_t size);
+QUORVEL_IMPORT(write_output) void quorvelWriteOutput(const char* bytes, std::size_t size);
+QUORVEL_IMPORT(rows_scored) void quorvelRowsScored(std::size_t count);
+QUORVEL_IMPORT(row_refused)
+void quorvelRowRefused(std::size_t line, const char* message, std::size_t length);
+
+namespace {
+
+// The page's file, read and written through the imports.
+class PageSource : public quorvel::batch::ByteSource {
+   public:
+    std::ptrdiff_t read(char* buffer, std::size_t size) override {
+        const std::ptrdiff_t got = quorvelReadInput(buffer, size);
+        if (got < 0) error_ = "файл не читается";
+        return got;
+    }
+};
+
+class PageSink : public quorvel::batch::ByteSink {
+   public:
+    bool write(std::string_view bytes) override {
+        quorvelWriteOutput(bytes.data(), bytes.size());
+        return true;
+    }
+};
+
+class PageReport : public quorvel::batch::RowReport {
+   public:
+    void rows(std::size_t scored,
+              const std::vector<std::pair<std::size_t, std::string>>& refused) override {
+        quorvelRowsScored(scored);
+        for (const auto& [line, message] : refused)
+            quorvelRowRefused(line, message.data(), message.size());
+    }
+};
+
+}  // namespace
 
 // A buffer of at least size bytes for the next request; it stays valid
 // until the next call.
@@ -94,6 +147,22 @@ QUORVEL_EXPORT(quorvel_sheet) const char* quorvelSheet(std::size_t length) {
         const std::string madeOn(request.data(), std::min(length, request.size()));
         answer = quorvel::form::resultSheet(*lastScored, {madeOn, {}});
     }
+    return answer.c_str();
+}
+
+QUORVEL_EXPORT(quorvel_score_table) int quorvelScoreTable(std::size_t nameLength, int raw) {
+    const std::string name(request.data(), std::min(nameLength, request.size()));
+    PageSource source;
+    PageSink sink;
+    PageReport report;
+    std::ostringstream err;
+    const int status =
+        quorvel::batch::scoreTable(source, sink, err, name, {.raw = raw != 0, .report = &report});
+    answer = err.str();
+    return status;
+}
+
+QUORVEL_EXPORT(quorvel_answer) const char* quorvelAnswer() {
     return answer.c_str();
 }
 

@@ -41,9 +41,30 @@ const quorvel = (() => {
         return bytes;
     }
 
+    // What the module asks of its host. The window's instance scores no
+    // tables, and the system calls of its C library are never made: each
+    // answers that there is nothing (no environment, no files).
+    const noSystem = {
+        environ_sizes_get: (count, size) => {
+            new DataView(core.memory.buffer).setUint32(count, 0, true);
+            new DataView(core.memory.buffer).setUint32(size, 0, true);
+            return 0;
+        },
+        environ_get: () => 0,
+        fd_close: () => 8,
+        fd_seek: () => 8,
+        fd_write: () => 8,
+        proc_exit: (code) => {
+            throw new Error(`quorvel: the module ended (${code})`);
+        },
+    };
+    const noTables = { read_input: () => -1, write_output: () => {}, rows_scored: () => {}, row_refused: () => {} };
+
     let core = null;
-    const ready = WebAssembly.instantiate(moduleBytes(), {})
-        .then(({ instance }) => {
+    const compiled = WebAssembly.compile(moduleBytes());
+    const ready = compiled
+        .then((module) => WebAssembly.instantiate(module, { quorvel: noTables, wasi_snapshot_preview1: noSystem }))
+        .then((instance) => {
             instance.exports._initialize();
             core = instance.exports;
             performance.mark("quorvel-ready");  // for the benchmarks: the page takes input
@@ -135,6 +156,253 @@ const quorvel = (() => {
         return enterOutcome(person.sex === "female" ? "F" : "M", mark, texts);
     }
 
+    // A table scored in a worker of its own, so that the window keeps
+    // answering: the module's own table scorer (quorvel-score's code) reads
+    // the file a slice at a time, synchronously, and the scored table comes
+    // back as the parts of a Blob. The worker is made from this function's
+    // text: a page opened from a file cannot load a worker file.
+    function tableWorker() {
+        self.onmessage = ({ data: { module, file, raw } }) => {
+            const reader = new FileReaderSync();
+            const encoder = new TextEncoder();
+            const decoder = new TextDecoder();
+            let exports = null;
+            let offset = 0;
+            let rows = 0;
+            let refusedCount = 0;
+            const firstRefused = [];
+            let parts = [];
+            let lastReport = 0;
+            const bytes = () => new Uint8Array(exports.memory.buffer);
+            const report = (force) => {
+                const now = Date.now();
+                if (!force && now - lastReport < 100) return;
+                lastReport = now;
+                self.postMessage({ progress: { read: offset, rows: rows + refusedCount } });
+            };
+            const system = {
+                environ_sizes_get: (count, size) => {
+                    new DataView(exports.memory.buffer).setUint32(count, 0, true);
+                    new DataView(exports.memory.buffer).setUint32(size, 0, true);
+                    return 0;
+                },
+                environ_get: () => 0,
+                fd_close: () => 8,
+                fd_seek: () => 8,
+                fd_write: () => 8,
+                proc_exit: (code) => {
+                    throw new Error(`exit ${code}`);
+                },
+            };
+            const host = {
+                read_input(at, size) {
+                    if (offset >= file.size) return 0;
+                    let chunk;
+                    try {
+                        chunk = new Uint8Array(reader.readAsArrayBuffer(file.slice(offset, offset + size)));
+                    } catch {
+                        return -1;
+                    }
+                    bytes().set(chunk, at);
+                    offset += chunk.length;
+                    report(false);
+                    return chunk.length;
+                },
+                write_output(at, size) {
+                    parts.push(bytes().slice(at, at + size));
+                    // Many small parts made into one Blob: the browser keeps it, not this array.
+                    if (parts.length >= 256) parts = [new Blob(parts)];
+                },
+                rows_scored(count) {
+                    rows += count;
+                },
+                row_refused(line, at, length) {
+                    ++refusedCount;
+                    if (firstRefused.length < 10)
+                        firstRefused.push({ line, message: decoder.decode(bytes().subarray(at, at + length)) });
+                },
+            };
+            const instance = new WebAssembly.Instance(module, { quorvel: host, wasi_snapshot_preview1: system });
+            exports = instance.exports;
+            exports._initialize();
+            const name = encoder.encode(file.name);
+            bytes().set(name, exports.quorvel_buffer(name.length));
+            let status;
+            let message;
+            try {
+                status = exports.quorvel_score_table(name.length, raw ? 1 : 0);
+                const answerAt = exports.quorvel_answer();
+                message = decoder.decode(bytes().subarray(answerAt, answerAt + exports.quorvel_answer_length())).trim();
+            } catch {
+                // The module cannot go on once its memory runs out.
+                status = 2;
+                message = `quorvel-score: ${file.name}: недостаточно памяти; строки до этой записаны`;
+            }
+            report(true);
+            self.postMessage({
+                done: { status, message, table: new Blob(parts), scored: rows, refused: refusedCount, firstRefused },
+            });
+        };
+    }
+    const workerSource = URL.createObjectURL(
+        new Blob([`(${tableWorker.toString()})();`], { type: "text/javascript" }));
+
+    // The table in a new worker; the second argument hears of its progress.
+    // Resolves to what quorvel-score would give: {status, message, table,
+    // scored, refused, firstRefused}; `cancel()` on the promise ends it.
+    function runTable(file, raw, onProgress) {
+        let worker = null;
+        let settle = null;
+        const run = new Promise((resolve, reject) => {
+            settle = { resolve, reject };
+            compiled.then((module) => {
+                if (!settle) return;
+                worker = new Worker(workerSource);
+                worker.onmessage = ({ data }) => {
+                    if (data.progress) onProgress(data.progress);
+                    if (data.done) {
+                        worker.terminate();
+                        settle = null;
+                        resolve(data.done);
+                    }
+                };
+                worker.onerror = (event) => {
+                    event.preventDefault();
+                    worker.terminate();
+                    settle = null;
+                    reject(new Error(`quorvel: ${event.message}`));
+                };
+                worker.postMessage({ module, file, raw });
+            });
+        });
+        run.cancel = () => {
+            if (worker) worker.terminate();
+            if (settle) settle.reject(Object.assign(new Error("quorvel: cancelled"), { cancelled: true }));
+            settle = null;
+        };
+        return run;
+    }
+
+    // The entry point for embedding and testing: a table (a File or a Blob)
+    // scored as `quorvel-score [--raw]` scores it. Rejects with
+    // quorvel-score's message where it refuses the file; where it stops part
+    // way, the error also carries the rows written before, as error.table.
+    async function scoreTable(blob, { raw = false } = {}) {
+        if (!(blob instanceof Blob)) throw new TypeError("quorvel.scoreTable: a File or a Blob is needed");
+        const file = blob instanceof File ? blob : new File([blob], "table.csv");
+        const outcome = await runTable(file, Boolean(raw), () => {});
+        if (outcome.status === 2) {
+            throw Object.assign(new Error(outcome.message), { table: outcome.table });
+        }
+        const messages = outcome.firstRefused.map(({ line, message }) => ({ line, message }));
+        // A warning (a last line without its line end) as quorvel-score prints it, or "".
+        return { table: outcome.table, scored: outcome.scored, refused: outcome.refused, messages, warning: outcome.message };
+    }
+
+    // The table panel: choose or drop a file, watch it scored, save the result.
+    const panel = {
+        box: byId("tablePanel"),
+        file: byId("tableFile"),
+        raw: byId("tableRaw"),
+        work: byId("tableWork"),
+        progress: byId("tableProgress"),
+        cancel: byId("tableCancel"),
+        status: byId("tableStatus"),
+        messages: byId("tableMessages"),
+        save: byId("tableSave"),
+    };
+    const fill = (text, values) => text.replace(/\{(\w+)\}/g, (_, key) => String(values[key]));
+    const megabytes = (bytes) => `${(bytes / 1e6).toLocaleString("ru-RU", { maximumFractionDigits: 1 })} МБ`;
+    let running = null;  // {file, run}
+    let scoredTable = null;  // {blob, name}
+
+    // The chosen file's name with the suffix before its extension.
+    function savedName(name) {
+        const dot = name.lastIndexOf(".");
+        const suffix = design.tableTexts.savedSuffix;
+        return dot > 0 ? name.slice(0, dot) + suffix + name.slice(dot) : name + suffix;
+    }
+
+    function showTableEnd(text, lines) {
+        panel.work.hidden = true;
+        panel.status.textContent = text;
+        panel.messages.replaceChildren(...lines.map((line) => Object.assign(document.createElement("li"), { textContent: line })));
+    }
+
+    async function scoreChosenTable(file) {
+        const texts = design.tableTexts;
+        if (running) {
+            running.run.cancel();
+            panel.messages.replaceChildren();
+        }
+        const replacing = running;
+        scoredTable = null;
+        panel.save.hidden = true;
+        panel.work.hidden = false;
+        panel.progress.value = 0;
+        panel.status.textContent = replacing ? fill(texts.replaced, { name: replacing.file.name }) : "";
+        const run = runTable(file, panel.raw.checked, ({ read, rows }) => {
+            panel.progress.value = file.size ? read / file.size : 1;
+            panel.status.textContent = fill(texts.scoring, { name: file.name, read: megabytes(read), size: megabytes(file.size), rows });
+        });
+        running = { file, run };
+        let outcome;
+        try {
+            outcome = await run;
+        } catch (error) {
+            if (running?.run !== run) return;  // a later file took its place
+            running = null;
+            showTableEnd(error.cancelled ? fill(texts.cancelled, { name: file.name }) : error.message, []);
+            return;
+        }
+        if (running?.run !== run) return;
+        running = null;
+        const lines = outcome.firstRefused.map((refused) => fill(texts.refusedLine, refused));
+        if (outcome.refused > outcome.firstRefused.length)
+            lines.push(fill(texts.moreRefused, { count: outcome.refused - outcome.firstRefused.length }));
+        if (outcome.status === 2) {
+            lines.unshift(outcome.message);
+            showTableEnd(fill(texts.failed, { name: file.name, message: outcome.message.replace(/^quorvel-score: /, "") }), lines.slice(1));
+        } else {
+            if (outcome.message) lines.push(outcome.message);
+            showTableEnd(fill(texts.done, { name: file.name, scored: outcome.scored, refused: outcome.refused }), lines);
+        }
+        // What was written is kept, even where the table stopped part way.
+        if (outcome.table.size > 0) {
+            scoredTable = { blob: outcome.table, name: savedName(file.name) };
+            panel.save.hidden = false;
+        }
+    }
+
+    panel.file.addEventListener("change", () => {
+        if (panel.file.files.length > 0) scoreChosenTable(panel.file.files[0]);
+    });
+    panel.cancel.addEventListener("click", () => {
+        if (running) running.run.cancel();
+    });
+    panel.save.addEventListener("click", () => {
+        if (!scoredTable) return;
+        const link = Object.assign(document.createElement("a"), {
+            href: URL.createObjectURL(scoredTable.blob),
+            download: scoredTable.name,
+        });
+        document.body.append(link);
+        link.click();
+        link.remove();
+        // Revoked only once the download has begun: Firefox loses a download whose address goes at once.
+        setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+    });
+    panel.box.addEventListener("dragover", (event) => {
+        event.preventDefault();
+        panel.box.classList.add("dropping");
+    });
+    panel.box.addEventListener("dragleave", () => panel.box.classList.remove("dropping"));
+    panel.box.addEventListener("drop", (event) => {
+        event.preventDefault();
+        panel.box.classList.remove("dropping");
+        if (event.dataTransfer.files.length > 0) scoreChosenTable(event.dataTransfer.files[0]);
+    });
+
     // Message boxes: modal, titled, one OK button; afterwards the focus goes
     // to `then`, or back where it was.
     let focusAfterMessage = null;
@@ -182,6 +450,9 @@ const quorvel = (() => {
     function exit() {
         for (const box of [...entries, ...results]) box.value = "";
         holdSheet(null);
+        if (running) running.run.cancel();
+        scoredTable = null;
+        panel.box.remove();
         window.close();
         setTimeout(() => {
             byId("Form1").remove();
@@ -214,16 +485,34 @@ const quorvel = (() => {
         return control ? control.id : null;
     }
 
-    // Tab and Shift+Tab walk the keyboard order, wrapping; the option group
-    // is one stop, entered at its selected option.
+    // The table panel's controls that take the focus now.
+    const panelStops = () =>
+        [...panel.box.querySelectorAll("input, button")].filter((element) => !element.closest("[hidden]"));
+
+    // Tab and Shift+Tab walk the keyboard order, the option group one stop,
+    // entered at its selected option; past the window's last control comes
+    // the table panel, and after the panel the window's first control again.
     function moveFocus(backward) {
         const selected = Object.keys(options).find((name) => options[name].checked);
         const stops = design.keyboardOrder.filter((name) => !(name in options) || name === selected);
+        const inPanel = panelStops();
+        const panelAt = inPanel.indexOf(document.activeElement);
+        if (panelAt >= 0) {
+            const next = panelAt + (backward ? -1 : 1);
+            if (next >= 0 && next < inPanel.length) {
+                inPanel[next].focus();
+                return;
+            }
+        }
         const current = controlOf(document.activeElement);
-        const at = stops.indexOf(current in options ? selected : current);
+        const at = panelAt >= 0 ? (backward ? stops.length : -1) : stops.indexOf(current in options ? selected : current);
+        if (panelAt < 0 && inPanel.length > 0 && (backward ? at === 0 : at === stops.length - 1)) {
+            inPanel[backward ? inPanel.length - 1 : 0].focus();
+            return;
+        }
         const next =
-            at < 0 ? (backward ? stops.length - 1 : 0) : (at + (backward ? stops.length - 1 : 1)) % stops.length;
-        const name = stops[next];
+            at < 0 ? 0 : at >= stops.length ? stops.length - 1 : (at + (backward ? stops.length - 1 : 1)) % stops.length;
+        const name = stops[at < 0 && backward ? stops.length - 1 : next];
         // The window never scrolls to show a control, not even the one its
         // panel all but hides.
         (options[name] || byId(name)).focus({ preventScroll: true });
@@ -235,12 +524,16 @@ const quorvel = (() => {
 
     document.addEventListener("keydown", (event) => {
         if (dialog.open || byId("Form1") === null) return;
+        if (isTab(event)) {
+            event.preventDefault();
+            moveFocus(event.shiftKey);
+            return;
+        }
+        // The window's own keys act in the window only.
+        if (panel.box.contains(document.activeElement)) return;
         if (event.key === "Escape") {
             event.preventDefault();
             commands.reset.click();
-        } else if (isTab(event)) {
-            event.preventDefault();
-            moveFocus(event.shiftKey);
         } else if (event.key === "F10") {
             event.preventDefault();
             menuItems[0].focus();
@@ -257,5 +550,5 @@ const quorvel = (() => {
     // The sheet that printing gives now, as SVG text, or null.
     const sheet = () => currentSheet;
 
-    return Object.freeze({ ready, score, sheet, decimalMark });
+    return Object.freeze({ ready, score, scoreTable, sheet, decimalMark });
 })();

@@ -187,6 +187,11 @@ nlohmann::json designData() {
         data["explanations"][button->name] = quorvel::form::interpretationText(button->subject);
     for (const quorvel::form::MenuItem& item : quorvel::form::menuItems)
         data["menuTexts"][std::string(item.name)] = item.text();
+    namespace table = quorvel::form::table_texts;
+    data["tableTexts"] = {{"scoring", table::scoring},         {"done", table::done},
+                          {"refusedLine", table::refusedLine}, {"moreRefused", table::moreRefused},
+                          {"failed", table::failed},           {"cancelled", table::cancelled},
+                          {"replaced", table::replaced},       {"savedSuffix", table::savedSuffix}};
     return data;
 }
 
@@ -225,12 +230,31 @@ nlohmann::json tableData() {
     return data;
 }
 
+// The table panel, below the window and outside its frame.
+void writeTablePanel(std::ostream& out) {
+    namespace table = quorvel::form::table_texts;
+    out << "<section id=\"tablePanel\" aria-labelledby=\"tableTitle\">\n<h2 id=\"tableTitle\">"
+        << markupText(table::title) << "</h2>\n<p id=\"tableChoose\">" << markupText(table::choose)
+        << "</p>\n<input type=\"file\" id=\"tableFile\" aria-label=\"" << markupText(table::file)
+        << "\" aria-describedby=\"tableChoose\">\n<label><input type=\"checkbox\" id=\"tableRaw\"> "
+        << markupText(table::raw)
+        << "</label>\n<div id=\"tableWork\" hidden><progress id=\"tableProgress\" max=\"1\" "
+           "value=\"0\" aria-label=\""
+        << markupText(table::progress)
+        << "\"></progress> <button type=\"button\" id=\"tableCancel\">" << markupText(table::cancel)
+        << "</button></div>\n<p id=\"tableStatus\" role=\"status\"></p>\n<ul "
+           "id=\"tableMessages\"></ul>\n<button type=\"button\" id=\"tableSave\" hidden>"
+        << markupText(table::save) << "</button>\n</section>\n";
+}
+
 void writePage(std::ostream& out, const std::string& style, const std::string& printStyle,
                const std::string& script, const std::string& module) {
     out << "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n"
            // Nothing leaves the machine: no connection, no fetch of any kind.
            "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
            "script-src 'unsafe-inline' 'wasm-unsafe-eval'; style-src 'unsafe-inline'; "
+           // The table panel's worker, made from the page's own script.
+           "worker-src blob:; "
            "img-src data:; connect-src 'none'; form-action 'none'; base-uri 'none'\">\n"
            "<meta name=\"viewport\" content=\"width=device-width\">\n"
            "<link rel=\"icon\" href=\"data:,\">\n<title>"
@@ -255,7 +279,9 @@ void writePage(std::ostream& out, const std::string& style, const std::string& p
         << markupText(quorvel::form::programTitle)
         << "</div>\n<p id=\"messageText\"></p>\n"
            "<div class=\"buttons\"><button type=\"button\" id=\"messageOk\">OK</button></div>\n"
-           "</dialog>\n<div id=\"ended\" hidden></div>\n<div id=\"sheet\"></div>\n"
+           "</dialog>\n<div id=\"ended\" hidden></div>\n";
+    writeTablePanel(out);
+    out << "<div id=\"sheet\"></div>\n"
            "<script>\nconst quorvelDesign = "
         << scriptJson(designData()) << ";\nconst quorvelModule = \"" << base64(module)
         << "\";\n</script>\n"

@@ -18,7 +18,7 @@ def find(program, setting):
     return path
 
 
-def start(language, log_network=False):
+def start(language, log_network=False, downloads=None):
     options = webdriver.ChromeOptions()
     options.binary_location = find("chromium", "QUORVEL_CHROMIUM")
     profile = tempfile.mkdtemp(prefix="quorvel-chromium-")
@@ -39,7 +39,11 @@ def start(language, log_network=False):
         options.add_argument(argument)
     if hasattr(os, "geteuid") and os.geteuid() == 0:
         options.add_argument("--no-sandbox")  # Chromium refuses to start as root otherwise
-    options.add_experimental_option("prefs", {"intl.accept_languages": language})
+    prefs = {"intl.accept_languages": language}
+    if downloads:
+        prefs.update({"download.default_directory": str(downloads),
+                      "download.prompt_for_download": False})
+    options.add_experimental_option("prefs", prefs)
     if log_network:
         options.set_capability("goog:loggingPrefs", {"performance": "ALL"})
     driver = webdriver.Chrome(service=Service(find("chromedriver", "QUORVEL_CHROMEDRIVER")),

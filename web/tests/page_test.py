@@ -25,6 +25,8 @@ LANGUAGE = os.environ.get("QUORVEL_LANGUAGE", "ru")
 ENTRIES = ["Age", "A", "B", "C", "E", "F", "G", "H", "I", "L", "M", "N", "O", "Q1", "Q2", "Q3", "Q4"]
 RESULTS = ["FM1", "FM2", "FM3", "FM4", "FM5", "FM6", "FW1", "FW2", "FW3", "FW4", "FW5", "FW6", "Psex"]
 CONTROLS = {control["name"]: control for control in TABLE["controls"]}
+# The table panel's controls that take the focus before a table is chosen.
+PANEL_ORDER = ["tableFile", "tableRaw"]
 KEYBOARD_ORDER = [c["name"] for c in sorted(TABLE["controls"], key=lambda c: c["tabStop"]) if c["tabStop"]]
 
 driver = None
@@ -315,19 +317,20 @@ class Commands(PageCase):
 
 class Keyboard(PageCase):
     def test_tab_walks_the_keyboard_order_and_wraps(self):
+        # The option group is one stop, entered at its selected option; the
+        # table panel follows the window's own controls.
+        expected = [n for n in KEYBOARD_ORDER if n != "Women"][1:] + PANEL_ORDER + ["Man", "Age"]
         forward = []
-        for _ in range(len(KEYBOARD_ORDER)):
+        for _ in expected:
             self.press(Keys.TAB)
             forward.append(self.focused())
-        # The option group is one stop, entered at its selected option.
-        expected = [n for n in KEYBOARD_ORDER if n != "Women"][1:] + ["Man", "Age"]
         self.assertEqual(forward, expected)
         self.assertTrue(self.checked("Man"))
         backward = []
-        for _ in range(3):
+        for _ in range(5):
             self.shift_tab()
             backward.append(self.focused())
-        self.assertEqual(backward, ["Man", "Command17", "Command16"])
+        self.assertEqual(backward, ["Man", *reversed(PANEL_ORDER), "Command17", "Command16"])
 
     def test_arrows_move_inside_the_option_group_and_select(self):
         self.press(Keys.ARROW_RIGHT)

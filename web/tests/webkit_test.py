@@ -59,16 +59,18 @@ class PageInWebKit(unittest.TestCase):
     def test_tab_and_shift_tab_walk_the_keyboard_order(self):
         order = [n for n in driver.execute_script("return quorvelDesign.keyboardOrder")
                  if n != "Women"]
+        # The table panel follows the window's own controls.
+        expected = order[1:] + ["tableFile", "tableRaw", "Man"]
         forward = []
-        for _ in order:
+        for _ in expected:
             self.press(Keys.TAB)
             forward.append(self.focused())
-        self.assertEqual(forward, order[1:] + ["Man"])
+        self.assertEqual(forward, expected)
         backward = []
-        for _ in range(3):
+        for _ in range(4):
             self.shift_tab()
             backward.append(self.focused())
-        self.assertEqual(backward, ["Command17", "Command16", "Command15"])
+        self.assertEqual(backward, ["tableRaw", "tableFile", "Command17", "Command16"])
 
     def test_typed_entries_give_the_windows_results(self):
         for case in CASES["scored"]:

@@ -1,7 +1,8 @@
 // The web page in Debian's Firefox ESR, driven over WebDriver BiDi as a
 // person would: the keyboard order both ways, entries typed and "Ввод"
-// pressed, the panel that never scrolls, the sheet printed on A4.
-// node page_test.mjs PAGE CASES, with puppeteer-core installed beside it.
+// pressed, the panel that never scrolls, the sheet printed on A4, tables
+// scored in the page as quorvel-score scores them.
+// node page_test.mjs PAGE CASES SCORER, with puppeteer-core installed beside it.
 
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -13,7 +14,7 @@ import { test, after, before } from "node:test";
 
 import puppeteer from "puppeteer-core";
 
-const [pagePath, casesPath] = process.argv.slice(2);
+const [pagePath, casesPath, scorer] = process.argv.slice(2);
 const cases = JSON.parse(readFileSync(casesPath, "utf-8"));
 const ENTRIES = ["Age", "A", "B", "C", "E", "F", "G", "H", "I", "L", "M", "N", "O", "Q1", "Q2", "Q3", "Q4"];
 const RESULTS = ["FM1", "FM2", "FM3", "FM4", "FM5", "FM6", "FW1", "FW2", "FW3", "FW4", "FW5", "FW6", "Psex"];
@@ -58,18 +59,20 @@ test("Tab and Shift+Tab walk the keyboard order, wrapping", async () => {
     await open();
     // The option group is one stop, entered at its selected option, Man.
     const order = (await page.evaluate(() => quorvelDesign.keyboardOrder)).filter((n) => n !== "Women");
+    // The table panel follows the window's own controls.
+    const expected = [...order.slice(1), "tableFile", "tableRaw", "Man"];
     const forward = [];
-    for (let i = 0; i < order.length; ++i) {
+    for (let i = 0; i < expected.length; ++i) {
         await page.keyboard.press("Tab");
         forward.push(await focused());
     }
-    assert.deepEqual(forward, [...order.slice(1), "Man"]);
+    assert.deepEqual(forward, expected);
     const backward = [];
-    for (let i = 0; i < 3; ++i) {
+    for (let i = 0; i < 4; ++i) {
         await shiftTab();
         backward.push(await focused());
     }
-    assert.deepEqual(backward, ["Command17", "Command16", "Command15"]);
+    assert.deepEqual(backward, ["tableRaw", "tableFile", "Command17", "Command16"]);
 });
 
 test("typed entries give the results that the window gives", async () => {
@@ -128,4 +131,42 @@ test("score() refuses what it would have to guess", async () => {
         }
     }, entries);
     assert.equal(error, "TypeError");
+});
+
+test("tables come back as quorvel-score writes them", async () => {
+    await open();
+    const header = "id;sex;age;A;B;C;E;F;G;H;I;L;M;N;O;Q1;Q2;Q3;Q4";
+    const row = "5;6;4;7;5;6;5;4;6;5;6;4;5;6;5;4";
+    const tables = {
+        "plain.csv": Buffer.from(`${header}\n1;M;30;${row}\n2;F;15;${row}\n`),
+        // «Пол;Возраст;…» and «ж» in Windows-1251, with CR LF.
+        "windows.csv": Buffer.concat([
+            Buffer.from([0xcf, 0xee, 0xeb, 0x3b, 0xc2, 0xee, 0xe7, 0xf0, 0xe0, 0xf1, 0xf2]),
+            Buffer.from(`;${header.split(";").slice(3).join(";")}\r\n`),
+            Buffer.from([0xe6]),
+            Buffer.from(`;41;${row}\r\n`),
+        ]),
+    };
+    const work = mkdtempSync(join(tmpdir(), "quorvel-firefox-tables-"));
+    try {
+        for (const [name, bytes] of Object.entries(tables)) {
+            writeFileSync(join(work, name), bytes);
+            let expected;
+            try {
+                expected = execFileSync(scorer, [name], { cwd: work, stdio: ["ignore", "pipe", "ignore"] });
+            } catch (error) {
+                expected = error.stdout;  // some rows refused: status 1
+            }
+            const got = await page.evaluate(async (name, data) => {
+                const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+                const { table } = await quorvel.scoreTable(new File([bytes], name));
+                let text = "";
+                for (const b of new Uint8Array(await table.arrayBuffer())) text += String.fromCharCode(b);
+                return btoa(text);
+            }, name, bytes.toString("base64"));
+            assert.deepEqual(Buffer.from(got, "base64"), expected, name);
+        }
+    } finally {
+        rmSync(work, { recursive: true, force: true });
+    }
 });

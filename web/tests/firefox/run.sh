@@ -9,4 +9,4 @@ mkdir -p "$work"
 cp "$source_dir/package.json" "$source_dir/package-lock.json" "$source_dir/page_test.mjs" "$work/"
 cd "$work"
 npm ci --no-audit --no-fund --silent
-node page_test.mjs "$2" "$3"
+node page_test.mjs "$2" "$3" "$4"

@@ -1,0 +1,121 @@
+#include "block_pool.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "score_table.h"
+
+namespace quorvel::batch {
+namespace {
+
+// A job allocates nothing outside the scoring, which keeps its own
+// failures: a finished block goes into a slot made beforehand.
+class ThreadPool final : public BlockPool {
+   public:
+    // Starts as many of the jobs as the system lets it.
+    ThreadPool(const BlockScorer& scorer, unsigned jobs) : scorer_(scorer) {
+        // The slots first: a job may finish before the next one starts.
+        done_.resize(std::size_t(jobs) + 2);
+        threads_.reserve(jobs);
+        for (unsigned i = 0; i < jobs; ++i) {
+            try {
+                threads_.emplace_back([this] { work(); });
+            } catch (const std::system_error&) {
+                break;  // no more threads to be had
+            } catch (const std::bad_alloc&) {
+                break;  // nor memory for one
+            }
+        }
+    }
+
+    std::size_t jobs() const { return threads_.size(); }
+
+    // One slot for each job and two more, so
+    // no job waits on the reading or the writing.
+    std::size_t capacity() const override { return done_.size(); }
+
+    ~ThreadPool() override {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+            queue_.clear();  // after a failure, nothing more is wanted
+        }
+        workReady_.notify_all();
+        for (std::thread& thread : threads_) thread.join();
+    }
+
+    void submit(std::size_t index, Block block) override {
+        {
+            const std::lock_guard lock(mutex_);
+            queue_.emplace_back(index, std::move(block));
+        }
+        workReady_.notify_one();
+    }
+
+    // The block of that index, once it is scored; at most capacity() of
+    // them are out at once.
+    ScoredBlock take(std::size_t index) override {
+        std::optional<ScoredBlock>& slot = done_[index % done_.size()];
+        std::unique_lock lock(mutex_);
+        doneReady_.wait(lock, [&] { return slot.has_value(); });
+        ScoredBlock scored = std::move(*slot);
+        slot.reset();
+        return scored;
+    }
+
+   private:
+    void work() {
+        while (true) {
+            std::pair<std::size_t, Block> next;
+            {
+                std::unique_lock lock(mutex_);
+                workReady_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+                if (queue_.empty()) return;
+                next = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            ScoredBlock scored = scorer_.score(next.second);
+            {
+                const std::lock_guard lock(mutex_);
+                done_[next.first % done_.size()].emplace(std::move(scored));
+            }
+            doneReady_.notify_all();
+        }
+    }
+
+    const BlockScorer& scorer_;
+    std::mutex mutex_;
+    std::condition_variable workReady_, doneReady_;
+    std::deque<std::pair<std::size_t, Block>> queue_;
+    std::vector<std::optional<ScoredBlock>> done_;  // by index, modulo their number
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace
+
+std::unique_ptr<BlockPool> startBlockPool(const BlockScorer& scorer, unsigned jobs) {
+    if (jobs < 2) return nullptr;
+    auto pool = std::make_unique<ThreadPool>(scorer, jobs);
+    if (pool->jobs() < 2) return nullptr;
+    return pool;
+}
+
+unsigned availableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+}
+
+}  // namespace quorvel::batch

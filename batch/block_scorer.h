@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "row_scoring.h"
+#include "table_reader.h"
+
+namespace quorvel::batch {
+
+// Where each result column goes: the places of the columns of that name
+// that the table already has, or one place after the table's own columns.
+struct ResultLayout {
+    std::vector<std::vector<std::size_t>> places;  // by resultColumns() index
+    std::vector<std::string> header;               // the output's header
+    std::size_t added = 0;                         // names added after the table's own
+};
+
+ResultLayout layOut(const std::vector<std::string>& header, bool raw);
+
+// A block of whole records and where it stands in the input.
+struct Block {
+    std::string text;
+    std::size_t firstLine = 1;
+    bool cutOff = false;  // the input's read failed: its last record may be cut off
+};
+
+// What scoring a block gave: its output text, and where it had to stop.
+struct ScoredBlock {
+    std::string output;
+    std::vector<std::string> sheets;  // the result sheets of its scored rows, in order
+    bool allScored = true;
+    std::size_t nextLine = 0;        // the first line after its last record written
+    std::optional<std::size_t> cut;  // the line of a record cut off by a failed read
+    // A record it could not take (malformed, or no memory left), and its line.
+    std::optional<std::pair<std::size_t, std::string>> problem;
+    bool unterminated = false;  // its last record has no line end
+    // Its rows scored, and the refused ones with their lines (when wanted).
+    std::size_t scoredRows = 0;
+    std::vector<std::pair<std::size_t, std::string>> refusals;
+};
+
+// Where memory ran out: the rows before it are written.
+inline const std::string outOfMemory = "недостаточно памяти; строки до этой записаны";
+
+// What the result sheets need besides a row's scores: the day, and the
+// column whose value stands on the «ФИО / шифр» line.
+struct SheetRequest {
+    std::string date;
+    std::optional<std::size_t> idColumn;
+};
+
+// Scores blocks of a table's records: each row with its results, as the
+// layout places them. It holds nothing that changes, so several jobs may
+// share one.
+class BlockScorer {
+   public:
+    // With listRefusals, each block lists its refused rows.
+    BlockScorer(char delimiter, char rawMark, const ColumnMap& columns, std::size_t headerWidth,
+                const ResultLayout& layout, const std::optional<SheetRequest>& sheets,
+                bool listRefusals);
+
+    // Scores a block's records; where memory runs out, it keeps the records
+    // written before and says where it stopped.
+    ScoredBlock score(const Block& block) const;
+
+   private:
+    static constexpr std::size_t noResult = std::size_t(-1);
+
+    void scoreRecords(const Block& block, ScoredBlock& scored, std::size_t& written,
+                      std::size_t& sheets) const;
+
+    // A row with its results: the table's own fields as their bytes stand,
+    // the results quoted where they need it.
+    void writeRow(std::string& out, const TableReader& reader, std::size_t width,
+                  const RowResult& result) const;
+
+    char delimiter_;
+    char rawMark_;
+    bool appendOnly_ = true;
+    bool listRefusals_;
+    std::vector<std::size_t> appended_;  // result indexes in the order of their columns
+    const ColumnMap& columns_;
+    std::size_t headerWidth_;
+    const std::optional<SheetRequest>& sheets_;
+    std::vector<std::size_t> slots_;  // the result each output column holds, or noResult
+    const std::vector<ResultColumn>& results_ = resultColumns();
+};
+
+}  // namespace quorvel::batch

@@ -1,0 +1,168 @@
+"""The page's table panel in Chromium: tables scored in the browser by the
+module's own copy of quorvel-score's code, through quorvel.scoreTable and
+through the file chooser and the save button as a person uses them, and
+compared byte for byte with what quorvel-score writes. Run by CTest with
+QUORVEL_PAGE (the page) and QUORVEL_SCORER (quorvel-score)."""
+
+import base64
+import os
+import pathlib
+import subprocess
+import tempfile
+import time
+import unittest
+
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import WebDriverWait
+
+import browser
+
+PAGE = pathlib.Path(os.environ["QUORVEL_PAGE"]).resolve()
+SCORER = os.environ["QUORVEL_SCORER"]
+
+HEADER = ["id", "sex", "age", "A", "B", "C", "E", "F", "G", "H", "I", "L", "M", "N", "O",
+          "Q1", "Q2", "Q3", "Q4"]
+ROW = ["5", "6", "4", "7", "5", "6", "5", "4", "6", "5", "6", "4", "5", "6", "5", "4"]
+
+
+def table(delimiter, rows, header=HEADER, end="\n"):
+    return end.join(delimiter.join(cells) for cells in [header, *rows]) + end
+
+
+# The files of the table of cases: name and bytes.
+CASES = {
+    "plain.csv": table(";", [["1", "M", "30", *ROW], ["2", "ж", "41", *ROW]]).encode(),
+    "marked.csv": b"\xef\xbb\xbf" + table(";", [["1", "F", "25", *ROW]]).encode(),
+    "windows.csv": table(";", [["1", "м", "33", *ROW], ["2", "Ж", "50", *ROW]],
+                         header=["№", "Пол", "Возраст", *HEADER[3:]], end="\r\n").encode("cp1251"),
+    "unicode.txt": "\ufeff".encode("utf-16-le") + table(
+        "\t", [["1", "M", "20", *ROW], ["2", "F", "22", *ROW]]).encode("utf-16-le"),
+    "commas.csv": table(",", [["1", "M", "30", *(f'"{v},5"' if v != "10" else v for v in ROW)]]).encode(),
+    "refused.csv": table(";", [["1", "M", "15", *ROW], ["2", "X", "30", *ROW], ["3", "F", "30", "11",
+                                *ROW[1:]], ["4", "M", "30", *ROW]]).encode(),
+    "unended.csv": table(";", [["1", "M", "30", *ROW]]).encode().rstrip(b"\n"),
+}
+
+
+def scored_by_the_program(directory, name, raw=False):
+    """What quorvel-score writes for the file, its status and its error output."""
+    run = subprocess.run([SCORER, *(["--raw"] if raw else []), name], cwd=directory,
+                         capture_output=True, check=False)
+    return run.stdout, run.returncode, run.stderr.decode().strip()
+
+
+class TablePanel(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.directory = pathlib.Path(tempfile.mkdtemp(prefix="quorvel-tables-"))
+        cls.downloads = cls.directory / "downloads"
+        cls.downloads.mkdir()
+        cls.driver = browser.start("ru", downloads=cls.downloads)
+
+    @classmethod
+    def tearDownClass(cls):
+        browser.stop(cls.driver)
+
+    def setUp(self):
+        self.driver.get(PAGE.as_uri())
+        self.driver.execute_async_script("quorvel.ready.then(arguments[0])")
+
+    def score_in_page(self, name, data, raw=False):
+        """quorvel.scoreTable on a File of those bytes: the outcome, or the error."""
+        return self.driver.execute_async_script("""
+            const [name, data, raw, done] = arguments;
+            const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+            const text = async (blob) => {
+                let s = "";
+                for (const b of new Uint8Array(await blob.arrayBuffer())) s += String.fromCharCode(b);
+                return btoa(s);
+            };
+            quorvel.scoreTable(new File([bytes], name), { raw }).then(
+                async (r) => done({ table: await text(r.table), scored: r.scored, refused: r.refused,
+                                    messages: r.messages, warning: r.warning }),
+                async (e) => done({ error: e.message, table: e.table ? await text(e.table) : null }));
+        """, name, base64.b64encode(data).decode(), raw)
+
+    def test_tables_come_back_as_the_program_writes_them(self):
+        for name, data in CASES.items():
+            for raw in (False, True):
+                with self.subTest(name, raw=raw):
+                    (self.directory / name).write_bytes(data)
+                    expected, status, err = scored_by_the_program(self.directory, name, raw)
+                    self.assertIn(status, (0, 1))
+                    outcome = self.score_in_page(name, data, raw)
+                    self.assertEqual(base64.b64decode(outcome["table"]), expected)
+                    self.assertEqual(outcome["warning"], err)
+                    self.assertEqual(outcome["refused"] > 0, status == 1)
+
+    def test_a_scored_table_scored_again_comes_back_the_same(self):
+        once, _, _ = scored_by_the_program(self.directory, "plain.csv") if (
+            self.directory / "plain.csv").write_bytes(CASES["plain.csv"]) else (None, 0, "")
+        outcome = self.score_in_page("again.csv", once)
+        self.assertEqual(base64.b64decode(outcome["table"]), once)
+
+    def test_refused_rows_are_counted_and_named_with_their_lines(self):
+        outcome = self.score_in_page("refused.csv", CASES["refused.csv"])
+        self.assertEqual((outcome["scored"], outcome["refused"]), (1, 3))
+        self.assertEqual([m["line"] for m in outcome["messages"]], [2, 3, 4])
+        self.assertIn("Недопустимый возраст", outcome["messages"][0]["message"])
+        self.assertIn("«sex», значение «X»", outcome["messages"][1]["message"])
+
+    def test_files_the_program_refuses_are_refused_with_its_message(self):
+        for name, data in {"book.xlsx": b"PK\x03\x04" + bytes(100), "empty.csv": b"",
+                           "columns.csv": b"id;age\n1;30\n"}.items():
+            with self.subTest(name):
+                (self.directory / name).write_bytes(data)
+                _, status, err = scored_by_the_program(self.directory, name)
+                self.assertEqual(status, 2)
+                outcome = self.score_in_page(name, data)
+                self.assertEqual(outcome["error"], err)
+
+    def wait_for(self, condition, timeout=60):
+        WebDriverWait(self.driver, timeout).until(lambda d: d.execute_script(condition))
+
+    def test_chosen_file_is_scored_and_saved_under_its_new_name(self):
+        path = self.directory / "группа.csv"
+        path.write_bytes(CASES["refused.csv"])
+        self.driver.find_element(By.ID, "tableFile").send_keys(str(path))
+        self.wait_for("return !document.getElementById('tableSave').hidden")
+        status = self.driver.find_element(By.ID, "tableStatus").text
+        self.assertIn("строк обработано: 1, отклонено: 3", status)
+        messages = [e.text for e in self.driver.find_elements(By.CSS_SELECTOR, "#tableMessages li")]
+        self.assertTrue(messages[0].startswith("строка 2: Недопустимый возраст"), messages)
+        self.driver.find_element(By.ID, "tableSave").click()
+        saved = self.downloads / "группа-результаты.csv"
+        for _ in range(100):
+            if saved.exists():
+                break
+            time.sleep(0.1)
+        expected, _, _ = scored_by_the_program(self.directory, path.name)
+        self.assertEqual(saved.read_bytes(), expected)
+
+    def test_progress_moves_the_window_answers_and_cancel_leaves_nothing(self):
+        # About 100 MB, scored for some seconds.
+        path = self.directory / "large.csv"
+        with path.open("w", encoding="utf-8") as large:
+            large.write(";".join(HEADER) + "\n")
+            line = ";".join(["M", "30", *ROW]) + "\n"
+            large.writelines(f"{i}; {line}" for i in range(2_200_000))
+        self.driver.find_element(By.ID, "tableFile").send_keys(str(path))
+        self.wait_for("return document.getElementById('tableProgress').value > 0")
+        # The window scores a person while the table is scored.
+        shown = self.driver.execute_script(
+            "return quorvel.score({sex: 'male', age: 30, A: 5, B: 6, C: 4, E: 7, F: 5, G: 6, H: 5,"
+            " I: 4, L: 6, M: 5, N: 6, O: 4, Q1: 5, Q2: 6, Q3: 5, Q4: 4}).results.FM1")
+        self.assertTrue(shown.isdigit())
+        first = self.driver.execute_script("return document.getElementById('tableProgress').value")
+        self.wait_for(f"return document.getElementById('tableProgress').value > {first}")
+        self.assertLess(self.driver.execute_script(
+            "return document.getElementById('tableProgress').value"), 1)
+        self.driver.find_element(By.ID, "tableCancel").click()
+        self.wait_for("return document.getElementById('tableWork').hidden")
+        self.assertIn("отменена", self.driver.find_element(By.ID, "tableStatus").text)
+        self.assertFalse(self.driver.find_element(By.ID, "tableSave").is_displayed())
+        path.unlink()
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -41,29 +41,32 @@ const quorvel = (() => {
         return bytes;
     }
 
-    // What the module asks of its host. The window's instance scores no
-    // tables, and the system calls of its C library are never made: each
-    // answers that there is nothing (no environment, no files).
-    const noSystem = {
-        environ_sizes_get: (count, size) => {
-            new DataView(core.memory.buffer).setUint32(count, 0, true);
-            new DataView(core.memory.buffer).setUint32(size, 0, true);
-            return 0;
-        },
-        environ_get: () => 0,
-        fd_close: () => 8,
-        fd_seek: () => 8,
-        fd_write: () => 8,
-        proc_exit: (code) => {
-            throw new Error(`quorvel: the module ended (${code})`);
-        },
-    };
+    // What the module asks of its host: the system calls of its C library,
+    // which it never makes. Each answers that there is nothing (no
+    // environment, no files). The table worker takes this function's text too.
+    function systemCalls(memory) {
+        return {
+            environ_sizes_get: (count, size) => {
+                new DataView(memory().buffer).setUint32(count, 0, true);
+                new DataView(memory().buffer).setUint32(size, 0, true);
+                return 0;
+            },
+            environ_get: () => 0,
+            fd_close: () => 8,
+            fd_seek: () => 8,
+            fd_write: () => 8,
+            proc_exit: (code) => {
+                throw new Error(`quorvel: the module ended (${code})`);
+            },
+        };
+    }
+    // The window's instance scores no tables.
     const noTables = { read_input: () => -1, write_output: () => {}, rows_scored: () => {}, row_refused: () => {} };
 
     let core = null;
     const compiled = WebAssembly.compile(moduleBytes());
     const ready = compiled
-        .then((module) => WebAssembly.instantiate(module, { quorvel: noTables, wasi_snapshot_preview1: noSystem }))
+        .then((module) => WebAssembly.instantiate(module, { quorvel: noTables, wasi_snapshot_preview1: systemCalls(() => core.memory) }))
         .then((instance) => {
             instance.exports._initialize();
             core = instance.exports;
@@ -180,20 +183,6 @@ const quorvel = (() => {
                 lastReport = now;
                 self.postMessage({ progress: { read: offset, rows: rows + refusedCount } });
             };
-            const system = {
-                environ_sizes_get: (count, size) => {
-                    new DataView(exports.memory.buffer).setUint32(count, 0, true);
-                    new DataView(exports.memory.buffer).setUint32(size, 0, true);
-                    return 0;
-                },
-                environ_get: () => 0,
-                fd_close: () => 8,
-                fd_seek: () => 8,
-                fd_write: () => 8,
-                proc_exit: (code) => {
-                    throw new Error(`exit ${code}`);
-                },
-            };
             const host = {
                 read_input(at, size) {
                     if (offset >= file.size) return 0;
@@ -222,7 +211,7 @@ const quorvel = (() => {
                         firstRefused.push({ line, message: decoder.decode(bytes().subarray(at, at + length)) });
                 },
             };
-            const instance = new WebAssembly.Instance(module, { quorvel: host, wasi_snapshot_preview1: system });
+            const instance = new WebAssembly.Instance(module, { quorvel: host, wasi_snapshot_preview1: systemCalls(() => exports.memory) });
             exports = instance.exports;
             exports._initialize();
             const name = encoder.encode(file.name);
@@ -245,7 +234,7 @@ const quorvel = (() => {
         };
     }
     const workerSource = URL.createObjectURL(
-        new Blob([`(${tableWorker.toString()})();`], { type: "text/javascript" }));
+        new Blob([`${systemCalls.toString()}\n(${tableWorker.toString()})();`], { type: "text/javascript" }));
 
     // The table in a new worker; the second argument hears of its progress.
     // Resolves to what quorvel-score would give: {status, message, table,

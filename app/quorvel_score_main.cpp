@@ -95,6 +95,12 @@ std::optional<std::string> optionValue(std::string_view name, int& i, int argc, 
     return std::string(argv[++i]);
 }
 
+// The scorer's lines on standard error, which needs no memory to take them.
+class StandardError : public ErrorOutput {
+   public:
+    void write(std::string_view text) override { std::cerr << text; }
+};
+
 int scoreFile(int fd, const std::string& name, const ScoreOptions& options) {
     if (const std::string reason = unreadableReason(fd); !reason.empty()) {
         std::cerr << "quorvel-score: " << name << ": " << reason << '\n';
@@ -102,7 +108,8 @@ int scoreFile(int fd, const std::string& name, const ScoreOptions& options) {
     }
     FileSource in(fd);
     FileSink out(STDOUT_FILENO);
-    return scoreTable(in, out, std::cerr, name, options);
+    StandardError err;
+    return scoreTable(in, out, err, name, options);
 }
 
 }  // namespace

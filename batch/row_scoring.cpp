@@ -210,9 +210,8 @@ bool scoreRow(const std::vector<std::string_view>& row, std::size_t headerWidth,
     }
 
     EntryViews texts;
-    std::array<std::string, entryBoxCount> plainCopies;
     for (std::size_t box = 0; box < entryBoxCount; ++box)
-        texts[box] = plainBlanks(row[columns.entries[box]], plainCopies[box]);
+        texts[box] = plainBlanks(row[columns.entries[box]], result.plainEntries[box]);
     const EntryCheckResult checked = checkEntries(texts, ",");
     if (const auto* refused = std::get_if<EntryError>(&checked)) {
         result.error = refusal(*refused, texts, columns);

@@ -66,6 +66,8 @@ std::vector<std::string> resultHeader(bool raw);
 struct RowResult {
     std::optional<PersonValues> person;
     std::string error;  // for a refused row: the message and the cell it is about
+    // Room for entries whose no-break spaces are made plain, kept from row to row.
+    std::array<std::string, entryBoxCount> plainEntries;
 };
 
 // Scores one row and says whether it was scored; a refused row carries the

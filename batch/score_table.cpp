@@ -17,8 +17,8 @@
 namespace quorvel::batch {
 namespace {
 
-int fail(std::ostream& err, const std::string& where, const std::string& message) {
-    err << "quorvel-score: " << where << ": " << message << '\n';
+int fail(ErrorOutput& err, const std::string& where, const std::string& message) {
+    err.line({"quorvel-score: ", where, ": ", message});
     return exitFormatError;
 }
 
@@ -127,7 +127,7 @@ char tableDecimalMark(std::string_view rows, char delimiter, const ColumnMap& co
 // memory runs out, the run ends the same way.
 class TableRun {
    public:
-    TableRun(ByteSource& source, ByteSink& sink, std::ostream& err, const std::string& name,
+    TableRun(ByteSource& source, ByteSink& sink, ErrorOutput& err, const std::string& name,
              const ScoreOptions& options)
         : input_(source),
           output_(sink, input_.sniffed().encoding),
@@ -336,16 +336,16 @@ class TableRun {
         if (!input_.failure().empty()) return readFailure(nextLine_);
         if (unterminated) {
             // Perhaps a transfer cut short: a pipe whose writer died can turn 10 into 1.
-            err_ << "quorvel-score: " << at(nextLine_ - 1)
-                 << ": предупреждение: последняя строка не заканчивается переводом строки; "
-                    "проверьте, что таблица передана целиком\n";
+            err_.line({"quorvel-score: ", at(nextLine_ - 1),
+                       ": предупреждение: последняя строка не заканчивается переводом строки; "
+                       "проверьте, что таблица передана целиком"});
         }
         return allScored ? exitScored : exitSomeRefused;
     }
 
     TextInput input_;
     TextOutput output_;
-    std::ostream& err_;
+    ErrorOutput& err_;
     const std::string& name_;
     const ScoreOptions& options_;
     std::string text_;  // read but not yet cut into blocks
@@ -355,14 +355,14 @@ class TableRun {
 
 }  // namespace
 
-int scoreTable(ByteSource& source, ByteSink& sink, std::ostream& err, const std::string& name,
+int scoreTable(ByteSource& source, ByteSink& sink, ErrorOutput& err, const std::string& name,
                const ScoreOptions& options) {
     return unlessOutOfMemory([&] { return TableRun(source, sink, err, name, options).run(); },
                              // before anything was read
                              [&] { return fail(err, name + ":1", outOfMemory); });
 }
 
-int scoreTable(std::string_view input, std::string& output, std::ostream& err,
+int scoreTable(std::string_view input, std::string& output, ErrorOutput& err,
                const std::string& name, const ScoreOptions& options) {
     StringSource source(input);
     StringSink sink;

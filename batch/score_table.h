@@ -1,13 +1,13 @@
 #pragma once
 
 #include <cstddef>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "byte_stream.h"
+#include "error_output.h"
 
 namespace quorvel::batch {
 
@@ -59,11 +59,11 @@ unsigned availableProcessors();
 // after every row scored until then has been written. Blocks of rows are
 // scored on options.jobs threads and written in input order: the output is
 // the same for any number of jobs. Returns the exit status.
-int scoreTable(ByteSource& source, ByteSink& sink, std::ostream& err, const std::string& name,
+int scoreTable(ByteSource& source, ByteSink& sink, ErrorOutput& err, const std::string& name,
                const ScoreOptions& options);
 
 // The same for a table held in memory; the output is appended to output.
-int scoreTable(std::string_view input, std::string& output, std::ostream& err,
+int scoreTable(std::string_view input, std::string& output, ErrorOutput& err,
                const std::string& name, const ScoreOptions& options);
 
 }  // namespace quorvel::batch

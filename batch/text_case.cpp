@@ -28,10 +28,7 @@ std::string_view trimBlanks(std::string_view text) {
     return text;
 }
 
-std::string_view plainBlanks(std::string_view text, std::string& storage) {
-    // Most cells start and end with neither byte a no-break space starts or ends with.
-    const auto plainEnd = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
-    if (text.empty() || (plainEnd(text.front()) && plainEnd(text.back()))) return text;
+std::string_view plainBlanksInCopy(std::string_view text, std::string& storage) {
     std::string front, back;
     while (const std::size_t n = blankAtFront(text)) {
         front += text[0] == '\t' ? '\t' : ' ';

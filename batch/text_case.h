@@ -12,7 +12,13 @@ std::string_view trimBlanks(std::string_view text);
 // The same text with the spreadsheet's no-break spaces at either end made
 // plain spaces, which the entry checks read as blanks around a number: the
 // text itself where it has none, else a copy made in storage.
-std::string_view plainBlanks(std::string_view text, std::string& storage);
+std::string_view plainBlanksInCopy(std::string_view text, std::string& storage);
+inline std::string_view plainBlanks(std::string_view text, std::string& storage) {
+    // Most cells start and end with neither byte a no-break space starts or ends with.
+    const auto plainEnd = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+    if (text.empty() || (plainEnd(text.front()) && plainEnd(text.back()))) return text;
+    return plainBlanksInCopy(text, storage);
+}
 
 // Lower-cases ASCII and Russian Cyrillic capitals in UTF-8 text and drops
 // surrounding blanks, so "  Возраст" and "возраст" compare equal. Other

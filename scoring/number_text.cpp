@@ -36,33 +36,6 @@ std::from_chars_result readPlain(std::string_view text, double& value) {
 #endif
 }
 
-// Reads unsigned digits with at most one one-byte mark, 15 digits at most;
-// false for any other text, which the general reading takes.
-bool readShortPlain(std::string_view text, std::string_view decimalMark, double& value) {
-    static constexpr double powersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const char localeMark = decimalMark.size() == 1 ? decimalMark[0] : '.';
-    std::uint64_t digits = 0;
-    std::size_t count = 0;
-    std::size_t markAt = text.size();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (isDigit(c)) {
-            if (++count > 15) return false;
-            digits = digits * 10 + std::uint64_t(c - '0');
-        } else if ((c == '.' || c == localeMark) && markAt == text.size() && i > 0) {
-            markAt = i;
-        } else {
-            return false;
-        }
-    }
-    if (count == 0) return false;
-    const std::size_t decimals = markAt == text.size() ? 0 : text.size() - markAt - 1;
-    value = static_cast<double>(digits);
-    if (decimals > 0) value /= powersOfTen[decimals];
-    return true;
-}
-
 std::string_view trimBlanks(std::string_view text) {
     while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
     while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
@@ -71,13 +44,9 @@ std::string_view trimBlanks(std::string_view text) {
 
 }  // namespace
 
-bool readDecimal(std::string_view text, std::string_view decimalMark, double& value) {
+bool readDecimalInFull(std::string_view text, std::string_view decimalMark, double& value) {
     text = trimBlanks(text);
-    // Up to 15 digits with at most one mark, the usual entries, need no
-    // decimal conversion: the digits make an exact integer N below 2^53 and
-    // 10^k is exact too, so the one correctly rounded division N / 10^k is
-    // the double nearest to the decimal, as from_chars would read it.
-    if (readShortPlain(text, decimalMark, value)) return true;
+    if (readShortPlain(text, decimalMark, value)) return true;  // with blanks around
     const bool hasSign = !text.empty() && (text.front() == '+' || text.front() == '-');
     const bool negative = hasSign && text.front() == '-';
     const std::string_view number = hasSign ? text.substr(1) : text;

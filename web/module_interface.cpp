@@ -29,8 +29,6 @@
 #include <string>
 #include <string_view>
 
-#include <sstream>
-
 #include "byte_stream.h"
 #include "commands.h"
 #include "result_sheet.h"
@@ -155,7 +153,7 @@ QUORVEL_EXPORT(quorvel_score_table) int quorvelScoreTable(std::size_t nameLength
     PageSource source;
     PageSink sink;
     PageReport report;
-    std::ostringstream err;
+    quorvel::batch::StringErrors err;
     const int status =
         quorvel::batch::scoreTable(source, sink, err, name, {.raw = raw != 0, .report = &report});
     answer = err.str();

@@ -28,12 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string table(reinterpret_cast<const char*>(data), size);
     const bool raw = size % 2 == 1;
     std::string out;
-    std::ostringstream err;
+    quorvel::batch::StringErrors err;
     const int status = quorvel::batch::scoreTable(table, out, err, "fuzz", {.raw = raw});
     FUZZ_CHECK(status == 0 || status == 1 || status == 2);
     // Several jobs on small blocks give the very same answer.
     std::string parallelOut;
-    std::ostringstream parallelErr;
+    quorvel::batch::StringErrors parallelErr;
     const int parallelStatus =
         quorvel::batch::scoreTable(table, parallelOut, parallelErr, "fuzz",
                                    {.raw = raw, .jobs = 3, .blockSize = 1 + size % 23});

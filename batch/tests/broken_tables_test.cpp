@@ -38,7 +38,8 @@ class BrokenTablesTest : public ::testing::TestWithParam<BrokenCase> {};
 TEST_P(BrokenTablesTest, AnswersAsPromised) {
     const BrokenCase& c = GetParam();
     std::string output;
-    std::ostringstream out, err;
+    std::ostringstream out;
+    StringErrors err;
     const int status = scoreTable(c.table, output, err, "broken.csv", {});
     out << output;
     EXPECT_EQ(status, c.status);

@@ -51,7 +51,7 @@ TEST(FaultyStreams, AReadFailingInsideAQuotedFieldIsAReadFailure) {
     const std::string quoted = "note;" + header + "x;" + row + "\"a;\nb\";" + row + "\"cut;" + row;
     BreakingSource source(quoted, quoted.size() - row.size() + 3);
     StringSink sink;
-    std::ostringstream err;
+    StringErrors err;
     EXPECT_EQ(scoreTable(source, sink, err, "-", {}), exitFormatError);
     EXPECT_EQ(lines(sink.bytes()), 4u);  // the header, then two rows, the second of two lines
     EXPECT_EQ(err.str(),
@@ -65,7 +65,7 @@ TEST(FaultyStreams, AReadFailingAfterAWholeRowNamesTheLineAfterIt) {
     const std::string text = table(3);
     BreakingSource source(text, text.size());
     StringSink sink;
-    std::ostringstream err;
+    StringErrors err;
     EXPECT_EQ(scoreTable(source, sink, err, "-", {}), exitFormatError);
     EXPECT_EQ(lines(sink.bytes()), 4u);
     EXPECT_EQ(err.str(),
@@ -79,7 +79,7 @@ TEST(FaultyStreams, ReadFailingPartWayKeepsEveryRowBeforeIt) {
     const std::size_t failAfter = header.size() + 2981 * row.size() + 10;
     BreakingSource source(table(3000), failAfter);
     StringSink sink;
-    std::ostringstream err;
+    StringErrors err;
     EXPECT_EQ(scoreTable(source, sink, err, "-", {}), exitFormatError);
     EXPECT_EQ(lines(sink.bytes()), 1u + 2981u);
     EXPECT_EQ(err.str(),
@@ -90,7 +90,7 @@ TEST(FaultyStreams, ReadFailingPartWayKeepsEveryRowBeforeIt) {
 TEST(FaultyStreams, ReadFailingAtOnceIsNoEmptyFile) {
     BreakingSource source(table(10), 0);
     StringSink sink;
-    std::ostringstream err;
+    StringErrors err;
     EXPECT_EQ(scoreTable(source, sink, err, "data.csv", {}), exitFormatError);
     EXPECT_TRUE(sink.bytes().empty());
     EXPECT_NE(err.str().find("quorvel-score: data.csv:1: ошибка чтения"), std::string::npos)
@@ -100,7 +100,7 @@ TEST(FaultyStreams, ReadFailingAtOnceIsNoEmptyFile) {
 TEST(FaultyStreams, FailedWriteStopsTheRunAtOnce) {
     BreakingSource source(table(200000), std::size_t(-1));  // 7 MB of table
     FullSink sink(100000);
-    std::ostringstream err;
+    StringErrors err;
     EXPECT_EQ(scoreTable(source, sink, err, "big.csv", {}), exitFormatError);
     EXPECT_EQ(err.str(), "quorvel-score: big.csv: ошибка записи (No space left on device)\n");
     // The first failed block ends the reading: not the whole table was read.
@@ -109,7 +109,7 @@ TEST(FaultyStreams, FailedWriteStopsTheRunAtOnce) {
 
 TEST(FaultyStreams, OverlongHeaderIsTooLongNotEmpty) {
     std::string output;
-    std::ostringstream err;
+    StringErrors err;
     EXPECT_EQ(
         scoreTable("sex," + std::string(17 << 20, 'a') + "\n" + row, output, err, "h.csv", {}),
         exitFormatError);
@@ -120,7 +120,7 @@ TEST(FaultyStreams, OverlongHeaderIsTooLongNotEmpty) {
 TEST(FaultyStreams, OverlongLineEndsTheRunAfterTheRowsBeforeIt) {
     const std::string table = header + row + "M;" + std::string(17 << 20, '5') + "\n" + row;
     std::string output;
-    std::ostringstream err;
+    StringErrors err;
     EXPECT_EQ(scoreTable(table, output, err, "long.csv", {}), exitFormatError);
     EXPECT_EQ(lines(output), 2u);
     EXPECT_EQ(err.str().find("quorvel-score: long.csv:3: строка длиннее 16 МиБ"), 0u) << err.str();

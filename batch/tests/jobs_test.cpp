@@ -24,7 +24,7 @@ struct Outcome {
 
 Outcome run(const std::string& table, const ScoreOptions& options) {
     Outcome result;
-    std::ostringstream err;
+    StringErrors err;
     result.status = scoreTable(table, result.out, err, "t.csv", options);
     result.err = err.str();
     return result;
@@ -90,7 +90,7 @@ TEST(Jobs, ReadFailureGivesTheSameRowsAndLine) {
             for (const std::size_t block : {std::size_t(7), std::size_t(1000)}) {
                 testing::BreakingSource source(table, failAfter, 100);
                 StringSink sink;
-                std::ostringstream err;
+                StringErrors err;
                 EXPECT_EQ(scoreTable(source, sink, err, "-", {.jobs = jobs, .blockSize = block}),
                           exitFormatError);
                 if (expectedErr.empty()) {

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
-#include <sstream>
 #include <string>
 
 #include "score_table.h"
@@ -56,29 +56,33 @@ struct Outcome {
     std::string output, err;
 };
 
-// An error stream into a fixed buffer, so that only the run allocates.
-class FixedBuffer : public std::streambuf {
+// Error lines into a fixed buffer, so that only the run allocates.
+class FixedBuffer : public ErrorOutput {
    public:
-    FixedBuffer() { setp(text_, text_ + sizeof text_); }
-    std::string text() const { return std::string(pbase(), pptr()); }
+    void write(std::string_view text) override {
+        const std::size_t taken = std::min(text.size(), sizeof text_ - used_);
+        std::copy_n(text.data(), taken, text_ + used_);
+        used_ += taken;
+    }
+    std::string text() const { return std::string(text_, used_); }
 
    private:
     char text_[4096];
+    std::size_t used_ = 0;
 };
 
 // Scores the table with the allocation of that number failing (-1: none).
 Outcome run(const std::string& input, unsigned jobs, long failing) {
     StringSource source(input);
     StringSink sink(1 << 20);  // room made beforehand, for the same reason
-    FixedBuffer buffer;
-    std::ostream err(&buffer);
+    FixedBuffer err;
     const std::string name = "t.csv";
     // Small blocks: many of them, on every job.
     const ScoreOptions options{.jobs = jobs, .blockSize = 200};
     allocationsLeft = failing;
     const int status = scoreTable(source, sink, err, name, options);
     allocationsLeft = -1;
-    return {status, sink.bytes(), buffer.text()};
+    return {status, sink.bytes(), err.text()};
 }
 
 class MemoryFaultsTest : public ::testing::TestWithParam<unsigned> {};

@@ -14,7 +14,7 @@ namespace {
 
 std::string scored(const std::string& table, bool raw, int expectedStatus = exitScored) {
     std::string output;
-    std::ostringstream err;
+    StringErrors err;
     EXPECT_EQ(scoreTable(table, output, err, "t.csv", {.raw = raw}), expectedStatus) << err.str();
     return output;
 }

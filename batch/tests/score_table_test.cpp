@@ -23,7 +23,7 @@ struct ScoredTable {
 
 ScoredTable score(const std::string& table, bool raw = false) {
     std::string out;
-    std::ostringstream err;
+    StringErrors err;
     const int status = scoreTable(table, out, err, "people.csv", {.raw = raw});
     return {status, out, err.str()};
 }

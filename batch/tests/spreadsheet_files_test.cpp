@@ -130,7 +130,7 @@ class SpreadsheetFilesTest : public ::testing::TestWithParam<SpreadsheetCase> {}
 TEST_P(SpreadsheetFilesTest, ScoresEveryRowAndAnswersInTheSameEncoding) {
     const SpreadsheetCase& c = GetParam();
     std::string output;
-    std::ostringstream err;
+    StringErrors err;
     EXPECT_EQ(scoreTable(c.input, output, err, "table.csv", {}), c.status) << err.str();
     const std::string text = decoded(output, c.written);
     ASSERT_FALSE(text.empty()) << "not in the input's encoding";
@@ -220,7 +220,7 @@ TEST(SpreadsheetFiles, WorkbooksAreRefusedWithHowToSaveThemAsCsv) {
     for (const std::string& start : {std::string("PK\x03\x04\x14\x00\x06\x00", 8),
                                      std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\x00\x00", 10)}) {
         std::string output;
-        std::ostringstream err;
+        StringErrors err;
         EXPECT_EQ(scoreTable(start + "sex;age;A\n", output, err, "book.xlsx", {}), exitFormatError);
         EXPECT_TRUE(output.empty());
         EXPECT_EQ(err.str().find("quorvel-score: book.xlsx: это книга электронной таблицы"), 0u)

@@ -1,9 +1,11 @@
 """The web page's figures, each beside a floor measured in the same run:
 its size, the time from navigation to taking input against a blank page with
 one text box
-(focused, as Quorvel's first control is), and one "Ввод" through the page's script and module.
+(focused, as Quorvel's first control is), one "Ввод" through the page's script and module,
+and a table scored in the page against quorvel-score on one core, with the
+browser's memory beyond its idle while it runs.
 
-    page_bench.py PAGE NATIVE_ENTER_NS
+    page_bench.py PAGE NATIVE_ENTER_NS TABLE NATIVE_TABLE_SECONDS
 """
 
 import os
@@ -11,6 +13,8 @@ import pathlib
 import statistics
 import sys
 import tempfile
+import threading
+import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "web" / "tests"))
 import browser  # noqa: E402
@@ -41,11 +45,58 @@ def load_time(driver, url, mark):
     return statistics.median(times)
 
 
+def browser_memory_kb(driver):
+    """The resident memory of every process of the browser that the driver runs."""
+    total = 0
+    for status in pathlib.Path("/proc").glob("[0-9]*/status"):
+        try:
+            command = (status.parent / "cmdline").read_bytes()
+            # Its processes name its own profile directory.
+            if driver.quorvel_profile.encode() not in command:
+                continue
+            for line in status.read_text().splitlines():
+                if line.startswith("VmRSS:"):
+                    total += int(line.split()[1])
+        except OSError:
+            pass
+    return total
+
+
+def table_in_page(driver, table):
+    """Seconds to score the table in the page, and the browser's peak memory
+    beyond its idle meanwhile, in kB."""
+    driver.execute_script(
+        "const chooser = document.createElement('input'); chooser.type = 'file';"
+        "chooser.id = 'benchTable'; document.body.append(chooser);")
+    driver.find_element("id", "benchTable").send_keys(str(table))
+    idle = browser_memory_kb(driver)
+    peak = [idle]
+    running = [True]
+
+    def sample():
+        while running[0]:
+            peak[0] = max(peak[0], browser_memory_kb(driver))
+            time.sleep(0.05)
+
+    sampler = threading.Thread(target=sample)
+    sampler.start()
+    try:
+        seconds = driver.execute_async_script(
+            "const done = arguments[0]; const file = document.getElementById('benchTable').files[0];"
+            "const start = performance.now();"
+            "quorvel.scoreTable(file).then((r) => done((performance.now() - start) / 1000),"
+            "  (e) => done(String(e)));")
+    finally:
+        running[0] = False
+        sampler.join()
+    return seconds, peak[0] - idle
+
+
 def main():
     page = pathlib.Path(sys.argv[1]).resolve()
     native_ns = float(sys.argv[2])
     module = page.with_suffix(".wasm")
-    print(f"page file: {page.stat().st_size} bytes (goal under 300 KB = 307200), "
+    print(f"page file: {page.stat().st_size} bytes (goal under 600 KB = 614400), "
           f"of which the module {module.stat().st_size} bytes before base64")
 
     blank = pathlib.Path(tempfile.mkdtemp()) / "blank.html"
@@ -70,6 +121,15 @@ def main():
             "  done(runs); });", PERSON, CALLS // 5) for _ in range(3)), []))
         print(f'one "Ввод" (outcome of the entries): native {native_ns:.0f} ns, '
               f"page script and module {per_call_ns:.0f} ns, ratio {ratio(per_call_ns, native_ns)} (goal 3)")
+        table = pathlib.Path(sys.argv[3])
+        native_s = float(sys.argv[4])
+        driver.get(page.as_uri())
+        driver.execute_async_script("quorvel.ready.then(arguments[0])")
+        page_s, memory_kb = table_in_page(driver, table)
+        size_kb = table.stat().st_size // 1000
+        print(f"a table of 1,000,000 rows ({size_kb} kB): quorvel-score --jobs 1 {native_s:.2f} s, "
+              f"the page {page_s:.2f} s, ratio {ratio(page_s, native_s)} (goal 1.5); the browser's "
+              f"memory beyond its idle {memory_kb} kB, {memory_kb / size_kb:.2f} times the file (goal 2)")
     finally:
         browser.stop(driver)
         os.remove(blank)

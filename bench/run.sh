@@ -135,5 +135,7 @@ fi
 page="$bin/../web/quorvel.html"
 if [ -f "$page" ] && command -v chromium >/dev/null; then
     echo "== the web page in headless Chromium"
-    /usr/bin/python3 "$(dirname "$0")/page_bench.py" "$page" "$outcome"
+    "$bin/make_table" 1000000 whole >"$work/page-table.csv"
+    native=$(run_time 3 "$work/page-table.csv" "$bin/quorvel-score" --jobs 1)
+    /usr/bin/python3 "$(dirname "$0")/page_bench.py" "$page" "$outcome" "$work/page-table.csv" "$native"
 fi

@@ -171,6 +171,8 @@ const quorvel = (() => {
             const decoder = new TextDecoder();
             let exports = null;
             let offset = 0;
+            let chunk = new Uint8Array(0);
+            let chunkAt = 0;
             let rows = 0;
             let refusedCount = 0;
             const firstRefused = [];
@@ -185,22 +187,28 @@ const quorvel = (() => {
             };
             const host = {
                 read_input(at, size) {
-                    if (offset >= file.size) return 0;
-                    let chunk;
-                    try {
-                        chunk = new Uint8Array(reader.readAsArrayBuffer(file.slice(offset, offset + size)));
-                    } catch {
-                        return -1;
+                    // The file is read a few megabytes at a time, handed out as asked.
+                    if (chunkAt === chunk.length) {
+                        if (offset >= file.size) return 0;
+                        try {
+                            chunk = new Uint8Array(reader.readAsArrayBuffer(file.slice(offset, offset + (4 << 20))));
+                        } catch {
+                            return -1;
+                        }
+                        chunkAt = 0;
+                        offset += chunk.length;
+                        report(false);
                     }
-                    bytes().set(chunk, at);
-                    offset += chunk.length;
-                    report(false);
-                    return chunk.length;
+                    const given = Math.min(size, chunk.length - chunkAt);
+                    bytes().set(chunk.subarray(chunkAt, chunkAt + given), at);
+                    chunkAt += given;
+                    return given;
                 },
                 write_output(at, size) {
-                    parts.push(bytes().slice(at, at + size));
-                    // Many small parts made into one Blob: the browser keeps it, not this array.
-                    if (parts.length >= 256) parts = [new Blob(parts)];
+                    // A Blob takes its own copy of the bytes at once.
+                    parts.push(new Blob([bytes().subarray(at, at + size)]));
+                    // A few parts at a time made into one Blob: the browser keeps it, not this array.
+                    if (parts.length >= 16) parts = [new Blob(parts)];
                 },
                 rows_scored(count) {
                     rows += count;

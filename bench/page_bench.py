@@ -8,6 +8,8 @@ browser's memory beyond its idle while it runs.
     page_bench.py PAGE NATIVE_ENTER_NS TABLE NATIVE_TABLE_SECONDS
 """
 
+import functools
+import http.server
 import os
 import pathlib
 import statistics
@@ -92,6 +94,34 @@ def table_in_page(driver, table):
     return seconds, peak[0] - idle
 
 
+def duckdb_wasm_seconds(driver, table):
+    """Seconds for DuckDB-WASM (pinned beside this script, installed by
+    run.sh) to do the same work in the same browser, or None without it."""
+    bench = pathlib.Path(__file__).resolve().parent
+    if not (bench / "duckdb-wasm" / "node_modules").is_dir():
+        return None
+    class Quiet(http.server.SimpleHTTPRequestHandler):
+        def log_message(self, *args):
+            pass
+
+    handler = functools.partial(Quiet, directory=str(bench))
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    try:
+        driver.get(f"http://127.0.0.1:{server.server_port}/duckdb-wasm/score.html")
+        driver.find_element("id", "table").send_keys(str(table))
+        outcome = driver.execute_async_script(
+            "const done = arguments[0];"
+            "const wait = () => window.scoreWithDuckDB ? scoreWithDuckDB().then(done, (e) => done(String(e)))"
+            "  : setTimeout(wait, 10); wait();")
+    finally:
+        server.shutdown()
+    if not isinstance(outcome, dict):
+        print(f"DuckDB-WASM failed: {outcome}")
+        return None
+    return outcome["seconds"]
+
+
 def main():
     page = pathlib.Path(sys.argv[1]).resolve()
     native_ns = float(sys.argv[2])
@@ -130,6 +160,9 @@ def main():
         print(f"a table of 1,000,000 rows ({size_kb} kB): quorvel-score --jobs 1 {native_s:.2f} s, "
               f"the page {page_s:.2f} s, ratio {ratio(page_s, native_s)} (goal 1.5); the browser's "
               f"memory beyond its idle {memory_kb} kB, {memory_kb / size_kb:.2f} times the file (goal 2)")
+        duck_s = duckdb_wasm_seconds(driver, table)
+        if duck_s is not None:
+            print(f"  DuckDB-WASM in the same browser: {duck_s:.2f} s; the page {ratio(duck_s, page_s)}x faster (goal 4)")
     finally:
         browser.stop(driver)
         os.remove(blank)

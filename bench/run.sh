@@ -137,5 +137,8 @@ if [ -f "$page" ] && command -v chromium >/dev/null; then
     echo "== the web page in headless Chromium"
     "$bin/make_table" 1000000 whole >"$work/page-table.csv"
     native=$(run_time 3 "$work/page-table.csv" "$bin/quorvel-score" --jobs 1)
+    if command -v npm >/dev/null; then
+        (cd "$(dirname "$0")/duckdb-wasm" && npm ci --no-audit --no-fund --silent >/dev/null 2>&1) || true
+    fi
     /usr/bin/python3 "$(dirname "$0")/page_bench.py" "$page" "$outcome" "$work/page-table.csv" "$native"
 fi

@@ -337,7 +337,9 @@ const quorvel = (() => {
         panel.save.hidden = true;
         panel.work.hidden = false;
         panel.progress.value = 0;
-        panel.status.textContent = replacing ? fill(texts.replaced, { name: replacing.file.name }) : "";
+        // Said while the new file is scored, and kept with its summary.
+        const replaced = replacing ? [fill(texts.replaced, { name: replacing.file.name })] : [];
+        panel.status.textContent = replaced.join("");
         const run = runTable(file, panel.raw.checked, ({ read, rows }) => {
             panel.progress.value = file.size ? read / file.size : 1;
             panel.status.textContent = fill(texts.scoring, { name: file.name, read: megabytes(read), size: megabytes(file.size), rows });
@@ -354,12 +356,11 @@ const quorvel = (() => {
         }
         if (running?.run !== run) return;
         running = null;
-        const lines = outcome.firstRefused.map((refused) => fill(texts.refusedLine, refused));
+        const lines = [...replaced, ...outcome.firstRefused.map((refused) => fill(texts.refusedLine, refused))];
         if (outcome.refused > outcome.firstRefused.length)
             lines.push(fill(texts.moreRefused, { count: outcome.refused - outcome.firstRefused.length }));
         if (outcome.status === 2) {
-            lines.unshift(outcome.message);
-            showTableEnd(fill(texts.failed, { name: file.name, message: outcome.message.replace(/^quorvel-score: /, "") }), lines.slice(1));
+            showTableEnd(fill(texts.failed, { name: file.name, message: outcome.message.replace(/^quorvel-score: /, "") }), lines);
         } else {
             if (outcome.message) lines.push(outcome.message);
             showTableEnd(fill(texts.done, { name: file.name, scored: outcome.scored, refused: outcome.refused }), lines);
@@ -372,7 +373,10 @@ const quorvel = (() => {
     }
 
     panel.file.addEventListener("change", () => {
-        if (panel.file.files.length > 0) scoreChosenTable(panel.file.files[0]);
+        if (panel.file.files.length === 0) return;
+        scoreChosenTable(panel.file.files[0]);
+        // So that choosing the same file again (after «Отмена», say) scores it again.
+        panel.file.value = "";
     });
     panel.cancel.addEventListener("click", () => {
         if (running) running.run.cancel();

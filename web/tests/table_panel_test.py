@@ -110,7 +110,8 @@ class TablePanel(unittest.TestCase):
 
     def test_files_the_program_refuses_are_refused_with_its_message(self):
         for name, data in {"book.xlsx": b"PK\x03\x04" + bytes(100), "empty.csv": b"",
-                           "columns.csv": b"id;age\n1;30\n"}.items():
+                           "columns.csv": b"id;age\n1;30\n", "picture.png": bytes(range(256)) * 64,
+                           "quote.csv": table(";", [["1", "M", '"30', *ROW]]).encode()}.items():
             with self.subTest(name):
                 (self.directory / name).write_bytes(data)
                 _, status, err = scored_by_the_program(self.directory, name)
@@ -124,6 +125,7 @@ class TablePanel(unittest.TestCase):
     def test_chosen_file_is_scored_and_saved_under_its_new_name(self):
         path = self.directory / "группа.csv"
         path.write_bytes(CASES["refused.csv"])
+        self.driver.find_element(By.ID, "tableRaw").click()
         self.driver.find_element(By.ID, "tableFile").send_keys(str(path))
         self.wait_for("return !document.getElementById('tableSave').hidden")
         status = self.driver.find_element(By.ID, "tableStatus").text
@@ -136,8 +138,22 @@ class TablePanel(unittest.TestCase):
             if saved.exists():
                 break
             time.sleep(0.1)
-        expected, _, _ = scored_by_the_program(self.directory, path.name)
+        expected, _, _ = scored_by_the_program(self.directory, path.name, raw=True)
         self.assertEqual(saved.read_bytes(), expected)
+
+    def test_a_file_dropped_on_the_panel_is_scored(self):
+        self.driver.execute_script("""
+            const [name, data] = arguments;
+            const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+            const files = new DataTransfer();
+            files.items.add(new File([bytes], name));
+            const panel = document.getElementById("tablePanel");
+            panel.dispatchEvent(new DragEvent("dragover", { dataTransfer: files, bubbles: true, cancelable: true }));
+            panel.dispatchEvent(new DragEvent("drop", { dataTransfer: files, bubbles: true, cancelable: true }));
+        """, "dropped.csv", base64.b64encode(CASES["plain.csv"]).decode())
+        self.wait_for("return !document.getElementById('tableSave').hidden")
+        self.assertIn("«dropped.csv»: строк обработано: 2, отклонено: 0",
+                      self.driver.find_element(By.ID, "tableStatus").text)
 
     def test_progress_moves_the_window_answers_and_cancel_leaves_nothing(self):
         # About 100 MB, scored for some seconds.
@@ -161,6 +177,16 @@ class TablePanel(unittest.TestCase):
         self.wait_for("return document.getElementById('tableWork').hidden")
         self.assertIn("отменена", self.driver.find_element(By.ID, "tableStatus").text)
         self.assertFalse(self.driver.find_element(By.ID, "tableSave").is_displayed())
+        # A second file chosen while the first is scored takes its place, and the panel says so.
+        self.driver.find_element(By.ID, "tableFile").send_keys(str(path))
+        self.wait_for("return document.getElementById('tableProgress').value > 0")
+        small = self.directory / "small.csv"
+        small.write_bytes(CASES["plain.csv"])
+        self.driver.find_element(By.ID, "tableFile").send_keys(str(small))
+        self.wait_for("return !document.getElementById('tableSave').hidden")
+        self.assertIn("«small.csv»: строк обработано: 2", self.driver.find_element(By.ID, "tableStatus").text)
+        messages = [e.text for e in self.driver.find_elements(By.CSS_SELECTOR, "#tableMessages li")]
+        self.assertEqual(messages, ["Обработка «large.csv» отменена: выбран другой файл."])
         path.unlink()
 
 

@@ -165,6 +165,23 @@ std::size_t RecordSplitter::scan(std::string_view text, bool last) {
     const char* const data = text.data();
     const std::size_t size = text.size();
     std::size_t i = scanned_;
+    // The usual stretch has no quote and no CR: its records end at its line
+    // feeds, so the last of them is found from the back, and the lines
+    // before it are counted rather than walked.
+    if (state_ != State::Quoted && i < size && text.find('"', i) == std::string_view::npos &&
+        text.find('\r', i) == std::string_view::npos) {
+        const std::size_t lastFeed = text.rfind('\n');
+        if (lastFeed != std::string_view::npos && lastFeed >= i) {
+            lines_ += std::size_t(std::count(data + i, data + lastFeed + 1, '\n'));
+            recordEnd_ = lastFeed + 1;
+            linesAtEnd_ = lines_;
+            i = recordEnd_;
+            state_ = State::FieldStart;
+        }
+        // What follows is a record still open.
+        if (i < size) state_ = data[size - 1] == delimiter_ ? State::FieldStart : State::Unquoted;
+        i = size;
+    }
     while (i < size) {
         if (state_ == State::Quoted) {
             const table_text::QuotedScan quoted = table_text::scanQuoted(text, i, !last);

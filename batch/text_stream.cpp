@@ -3,7 +3,7 @@
 namespace quorvel::batch {
 namespace {
 
-constexpr std::size_t readSize = 1 << 16;
+constexpr std::size_t readSize = std::size_t(1) << 18;
 // Enough of the start to tell UTF-8 from Windows-1251: the header and the
 // first rows, where the sex column's letters stand.
 constexpr std::size_t sniffSize = 1 << 20;
@@ -36,6 +36,8 @@ bool TextInput::readBlock(std::string& bytes) {
 
 bool TextInput::nextBlock(std::string& out) {
     const std::size_t before = out.size();
+    // UTF-8 needs no decoding: once the head is used up it is read straight into out.
+    if (decoder_.passesThrough() && pendingBytes_.empty()) return readBlock(out);
     while (out.size() == before) {
         if (pendingBytes_.empty() && !readBlock(pendingBytes_)) {
             decoder_.convert({}, out, true);  // what a cut-off sequence leaves

@@ -18,12 +18,15 @@ struct ReadCase {
 
 class TableReaderTest : public ::testing::TestWithParam<ReadCase> {};
 
-Rows readAll(std::string_view text, char delimiter) {
-    TableReader reader(text, 1);
+// The records of text, and (when asked) the line each begins on.
+Rows readAll(std::string_view text, char delimiter, std::size_t firstLine = 1,
+             std::vector<std::size_t>* lines = nullptr) {
+    TableReader reader(text, firstLine);
     Rows rows;
     std::vector<std::string_view> fields;
     while (reader.next(delimiter, fields) == TableReader::Status::Record) {
         rows.emplace_back(fields.begin(), fields.end());
+        if (lines) lines->push_back(reader.line());
     }
     return rows;
 }
@@ -35,25 +38,30 @@ TEST_P(TableReaderTest, SplitsRecordsAndFields) {
 // Cut into blocks anywhere, the text gives the same records and line numbers.
 TEST_P(TableReaderTest, BlocksOfWholeRecordsReadTheSame) {
     const std::string& text = GetParam().input;
+    std::vector<std::size_t> wholeLines;
+    readAll(text, GetParam().delimiter, 1, &wholeLines);
     for (std::size_t step = 1; step <= text.size(); ++step) {
         RecordSplitter splitter(GetParam().delimiter);
         std::string pending;
         Rows rows;
-        std::size_t fed = 0;
+        std::vector<std::size_t> lines;
+        std::size_t fed = 0, line = 1;
         while (fed < text.size() || !pending.empty()) {
             const bool last = fed + step >= text.size();
             pending += text.substr(fed, step);
             fed += step;
             const std::size_t end = splitter.scan(pending, last);
             if (end == 0) continue;
-            for (const auto& row :
-                 readAll(std::string_view(pending).substr(0, end), GetParam().delimiter)) {
+            for (const auto& row : readAll(std::string_view(pending).substr(0, end),
+                                           GetParam().delimiter, line, &lines)) {
                 rows.push_back(row);
             }
+            line += splitter.linesToRecordEnd();
             splitter.cut();
             pending.erase(0, end);
         }
         EXPECT_EQ(rows, GetParam().rows) << "blocks of " << step;
+        EXPECT_EQ(lines, wholeLines) << "blocks of " << step;
     }
 }
 
@@ -78,7 +86,12 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"CarriageReturnBeforeTheEnd", "a,b\n1,5\r", ',', {{"a", "b"}, {"1", "5"}}},
         ReadCase{"QuotedLoneCarriageReturn", "\"x\ry\",z\n", ',', {{"x\ry", "z"}}},
         ReadCase{"BareQuoteInsideField", "5\"5,x\n", ',', {{"5\"5", "x"}}},
-        ReadCase{"NulBytes", std::string("a\0b,c\n", 6), ',', {{std::string("a\0b", 3), "c"}}}),
+        ReadCase{"NulBytes", std::string("a\0b,c\n", 6), ',', {{std::string("a\0b", 3), "c"}}},
+        // Plain stretches before and after a quoted line end and a CR.
+        ReadCase{"PlainThenQuotedThenPlain",
+                 "a,b\n1,2\n3,\"x\ny\"\n4,5\r\n6,7\n8,",
+                 ',',
+                 {{"a", "b"}, {"1", "2"}, {"3", "x\ny"}, {"4", "5"}, {"6", "7"}, {"8", ""}}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(TableReader, ReportsMalformedQuotingWithItsLine) {

@@ -39,14 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                    {.raw = raw, .jobs = 3, .blockSize = 1 + size % 23});
     FUZZ_CHECK(parallelStatus == status && parallelOut == out && parallelErr.str() == err.str());
     if (status == 2) {
-        const std::string message = err.str();
+        const std::string& message = err.str();
         FUZZ_CHECK(!message.empty() && message.back() == '\n');
         FUZZ_CHECK(message.find('\n') == message.size() - 1);  // one line
         return 0;
     }
     // Otherwise nothing on standard error but, for a last line without its
     // line end, one warning.
-    const std::string warning = err.str();
+    const std::string& warning = err.str();
     FUZZ_CHECK(warning.empty() || (warning.find("предупреждение") != std::string::npos &&
                                    warning.find('\n') == warning.size() - 1));
     // UTF-16 is counted in its characters, not here in bytes.

@@ -48,6 +48,8 @@ BlockScorer::BlockScorer(char delimiter, char rawMark, const ColumnMap& columns,
       headerWidth_(headerWidth),
       sheets_(sheets),
       slots_(layout.header.size(), noResult) {
+    for (const ResultColumn& column : results_)
+        checkQuotes_.push_back(mayNeedQuotes(column, rawMark, delimiter));
     // Whether every result goes after the table's own columns (layOut
     // adds them there in the order of their indexes), and which result
     // each column of the output holds.
@@ -120,7 +122,7 @@ void BlockScorer::scoreRecords(const Block& block, ScoredBlock& scored, std::siz
 void BlockScorer::writeRow(std::string& out, const TableReader& reader, std::size_t width,
                            const RowResult& result) const {
     const auto writeResult = [&](std::size_t i) {
-        appendResultField(out, result, results_[i], rawMark_, delimiter_);
+        appendResultField(out, result, results_[i], rawMark_, delimiter_, checkQuotes_[i]);
     };
     if (appendOnly_ && width == headerWidth_) {
         out.append(reader.recordText());

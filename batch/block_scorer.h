@@ -89,6 +89,7 @@ class BlockScorer {
     const std::optional<SheetRequest>& sheets_;
     std::vector<std::size_t> slots_;  // the result each output column holds, or noResult
     const std::vector<ResultColumn>& results_ = resultColumns();
+    std::vector<bool> checkQuotes_;  // by result: whether its fields may need quotes
 };
 
 }  // namespace quorvel::batch

@@ -235,8 +235,24 @@ bool scoreRow(const std::vector<std::string_view>& row, std::size_t headerWidth,
     return true;
 }
 
+bool mayNeedQuotes(const ResultColumn& column, char rawMark, char delimiter) {
+    const auto holds = [delimiter](std::string_view characters) {
+        return characters.find(delimiter) != std::string_view::npos;
+    };
+    switch (column.kind) {
+        case ResultKind::Shown: return holds("0123456789-");
+        case ResultKind::Raw:
+        case ResultKind::Index: return holds("0123456789+-.e") || delimiter == rawMark;
+        case ResultKind::Verdict:
+            return needsQuotes(maleProfileVerdict, delimiter) ||
+                   needsQuotes(femaleProfileVerdict, delimiter);
+        case ResultKind::Error: return true;
+    }
+    return true;
+}
+
 void appendResultField(std::string& out, const RowResult& result, const ResultColumn& column,
-                       char rawMark, char delimiter) {
+                       char rawMark, char delimiter, bool checkQuotes) {
     const std::size_t from = out.size();
     if (column.kind == ResultKind::Error) {
         out += result.error;
@@ -256,11 +272,7 @@ void appendResultField(std::string& out, const RowResult& result, const ResultCo
             case ResultKind::Error: break;
         }
     }
-    // Shown scores are digits and a sign: they need quotes only where one of
-    // those is the delimiter.
-    const bool plainDigits = column.kind == ResultKind::Shown &&
-                             !(delimiter == '-' || (delimiter >= '0' && delimiter <= '9'));
-    if (!plainDigits && needsQuotes(std::string_view(out).substr(from), delimiter)) {
+    if (checkQuotes && needsQuotes(std::string_view(out).substr(from), delimiter)) {
         const std::string field = out.substr(from);
         out.resize(from);
         writeField(out, field, delimiter);

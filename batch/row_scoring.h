@@ -78,10 +78,14 @@ struct RowResult {
 bool scoreRow(const std::vector<std::string_view>& row, std::size_t headerWidth,
               const ColumnMap& columns, RowResult& result, form::SheetSubject* sheet = nullptr);
 
+// Whether a field of that column can ever need quotes with that delimiter:
+// the characters its values are made of say so once for a whole table.
+bool mayNeedQuotes(const ResultColumn& column, char rawMark, char delimiter);
+
 // Appends what one result column holds for a row (nothing where it is
-// empty), as a field quoted where it needs it; raw values are written with
-// rawMark for their decimal mark.
+// empty), as a field quoted where it needs it (looked at only with
+// checkQuotes); raw values are written with rawMark for their decimal mark.
 void appendResultField(std::string& out, const RowResult& result, const ResultColumn& column,
-                       char rawMark, char delimiter);
+                       char rawMark, char delimiter, bool checkQuotes);
 
 }  // namespace quorvel::batch

@@ -66,7 +66,9 @@ void TableReader::skipLineEnd() {
 
 TableReader::Status TableReader::next(char delimiter, std::vector<std::string_view>& fields) {
     fields.clear();
+    fields_ = &fields;
     raw_.clear();
+    anyQuoted_ = false;
     if (!endsField_[static_cast<unsigned char>(delimiter)]) {
         endsField_.fill(false);
         endsField_['\n'] = endsField_['\r'] = endsField_[static_cast<unsigned char>(delimiter)] =
@@ -112,6 +114,9 @@ TableReader::Status TableReader::next(char delimiter, std::vector<std::string_vi
                 }
                 field = std::string_view(unquoted_).substr(from);
             }
+            // The record's fields as they stand, from its first quoted one on.
+            if (!anyQuoted_) raw_.assign(fields.begin(), fields.end());
+            anyQuoted_ = true;
             fields.push_back(field);
             raw_.push_back(text_.substr(opening, at_ - opening));
             if (!atEnd() && text_[at_] != delimiter && !isLineEnd(text_[at_])) {
@@ -130,7 +135,7 @@ TableReader::Status TableReader::next(char delimiter, std::vector<std::string_vi
                 while (i < size && !ends[static_cast<unsigned char>(data[i])]) ++i;
                 const std::string_view field(data + start, i - start);
                 fields.push_back(field);
-                raw_.push_back(field);
+                if (anyQuoted_) raw_.push_back(field);
                 const bool anotherUnquoted = i + 1 < size && data[i] == delimiter &&
                                              data[i + 1] != '"' && i - recordStart <= recordLimit;
                 if (!anotherUnquoted) break;

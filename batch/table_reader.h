@@ -53,8 +53,9 @@ class TableReader {
     // Reads the next record into fields. On Malformed, problem() says what.
     Status next(char delimiter, std::vector<std::string_view>& fields);
 
-    // The last record's fields as they stand in the text, quotes included.
-    const std::vector<std::string_view>& rawFields() const { return raw_; }
+    // The last record's fields as they stand in the text, quotes included
+    // (valid while the fields that next() filled are left as they are).
+    const std::vector<std::string_view>& rawFields() const { return anyQuoted_ ? raw_ : *fields_; }
     // The line end after the last record, as it stands (empty at the text's end).
     std::string_view lineEnd() const { return lineEnd_; }
 
@@ -85,7 +86,11 @@ class TableReader {
     std::size_t recordLine_;
     std::size_t recordStart_ = 0, recordEnd_ = 0;
     std::string_view lineEnd_;
+    // Unquoted fields stand as they are read: raw_ is kept only for a
+    // record with a quoted field.
     std::vector<std::string_view> raw_;
+    const std::vector<std::string_view>* fields_ = nullptr;
+    bool anyQuoted_ = false;
     bool reachedEnd_ = false;
     std::string unquoted_;
     std::string problem_;

@@ -11,6 +11,7 @@
 #include "profile_scales.h"
 #include "psychological_sex.h"
 #include "table_fixtures.h"
+#include "table_reader.h"
 
 namespace quorvel::batch {
 namespace {
@@ -162,6 +163,35 @@ TEST(ScoreTable, RawColumnsGiveTheExactDoubles) {
         EXPECT_EQ(row[38 + i], "") << header[38 + i];
     }
     EXPECT_EQ(number(row[44]), psychologicalSex(quorvel::testing::uniform(5, 30)).index);
+}
+
+// A "sep=" line may name a character that the results themselves hold (a
+// digit, a sign, the space of the verdict): those fields come quoted, and
+// the table reads back with every result whole.
+TEST(ScoreTable, ResultsHoldingTheDelimiterAreQuoted) {
+    for (const char delimiter : {' ', '-', '5', '.', ','}) {
+        const std::string d(1, delimiter);
+        const std::string row = "M" + d + "30" + testing::sameFactors(delimiter, "7");
+        const ScoredTable run =
+            score("sep=" + d + "\n" + testing::requiredHeader(delimiter) + row + "\n", true);
+        ASSERT_EQ(run.status, exitScored) << delimiter << run.err;
+        const std::string body = run.out.substr(run.out.find('\n') + 1);
+        TableReader reader(body, 1);
+        std::vector<std::string_view> header, fields;
+        ASSERT_EQ(reader.next(delimiter, header), TableReader::Status::Record);
+        const std::vector<std::string> names(header.begin(), header.end());
+        ASSERT_EQ(reader.next(delimiter, fields), TableReader::Status::Record) << delimiter;
+        ASSERT_EQ(fields.size(), names.size()) << delimiter << ' ' << run.out;
+        const auto column = [&](std::string_view name) {
+            return std::string(fields[std::size_t(std::find(names.begin(), names.end(), name) -
+                                                  names.begin())]);
+        };
+        const FactorScores scores = quorvel::testing::uniform(7, 30);
+        EXPECT_EQ(column("Psex"), std::string(psychologicalSex(scores).verdict)) << delimiter;
+        EXPECT_EQ(number(column("Psex_index")), psychologicalSex(scores).index) << delimiter;
+        EXPECT_EQ(number(column("FM1_raw")), menScores(scores)[0]) << delimiter;
+        EXPECT_FALSE(column("FM1").empty()) << delimiter;
+    }
 }
 
 TEST(ScoreTable, WholeTableProblemsNameTheFileAndLine) {

@@ -212,8 +212,8 @@ bool scoreRow(const std::vector<std::string_view>& row, std::size_t headerWidth,
     EntryViews texts;
     for (std::size_t box = 0; box < entryBoxCount; ++box)
         texts[box] = plainBlanks(row[columns.entries[box]], result.plainEntries[box]);
-    const EntryCheckResult checked = checkEntries(texts, ",");
-    if (const auto* refused = std::get_if<EntryError>(&checked)) {
+    FactorScores& values = result.values;
+    if (const std::optional<EntryError> refused = checkEntries(texts, ",", values)) {
         result.error = refusal(*refused, texts, columns);
         return false;
     }
@@ -225,7 +225,6 @@ bool scoreRow(const std::vector<std::string_view>& row, std::size_t headerWidth,
         return false;
     }
 
-    const FactorScores& values = std::get<FactorScores>(checked);
     result.person = personValues(*sex, values);
     if (sheet) {
         EntryTexts typed;

@@ -66,7 +66,9 @@ std::vector<std::string> resultHeader(bool raw);
 struct RowResult {
     std::optional<PersonValues> person;
     std::string error;  // for a refused row: the message and the cell it is about
-    // Room for entries whose no-break spaces are made plain, kept from row to row.
+    // The row's entries as numbers, and room for entries whose no-break
+    // spaces are made plain: kept from row to row.
+    FactorScores values;
     std::array<std::string, entryBoxCount> plainEntries;
 };
 

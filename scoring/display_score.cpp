@@ -48,16 +48,15 @@ Tenths tenthsFromDecimal(double magnitude) {
 
 // The same count straight from the double where the side of the half-tenth
 // its 15-digit decimal falls on is plain from the double itself.
-bool tenthsNearby(double magnitude, Tenths& tenths) {
+bool tenthsNearby(double magnitude, std::uint64_t& count) {
     const double scaled = magnitude * 10;
     if (!(scaled < 1e15)) return false;
-    const double below = std::floor(scaled);
-    const double fraction = scaled - below;  // exact below 2^52
-    tenths.count = static_cast<std::uint64_t>(below);
+    count = static_cast<std::uint64_t>(scaled);  // the floor: scaled is not negative
+    const double fraction = scaled - static_cast<double>(count);  // exact below 2^52
     // Clearly away from the half: the 15-digit decimal differs from the value
     // by less than 5e-15 of it, so it cannot fall on the other side.
     if (std::fabs(fraction - 0.5) > 1e-12 * std::max(1.0, scaled)) {
-        tenths.count += fraction > 0.5 ? 1 : 0;
+        count += fraction > 0.5 ? 1 : 0;
         return true;
     }
     // Near the half (scale values of whole entries often fall on it exactly):
@@ -76,7 +75,7 @@ bool tenthsNearby(double magnitude, Tenths& tenths) {
     const double doubt =
         std::ldexp(1.0, std::ilogb(scaled) - 52);  // one unit of scaled's last place
     if (std::fabs(fromHalf - boundary) <= 2 * doubt) return false;
-    tenths.count += fromHalf > boundary ? 1 : 0;
+    count += fromHalf > boundary ? 1 : 0;
     return true;
 }
 
@@ -88,17 +87,20 @@ void appendDisplayScore(std::string& out, double raw) {
     if (!std::isfinite(raw)) return;
     const double magnitude = std::fabs(raw);
     const bool negative = std::signbit(raw);
-    Tenths tenths;
-    if (!tenthsNearby(magnitude, tenths)) tenths = tenthsFromDecimal(magnitude);
-    if (!tenths.wholeDigits.empty()) {
-        if (negative) out += '-';
-        out += tenths.wholeDigits;
-        return;
+    std::uint64_t count = 0;
+    if (!tenthsNearby(magnitude, count)) {
+        const Tenths tenths = tenthsFromDecimal(magnitude);
+        if (!tenths.wholeDigits.empty()) {
+            if (negative) out += '-';
+            out += tenths.wholeDigits;
+            return;
+        }
+        count = tenths.count;
     }
 
     // The largest whole number not above the one-decimal value.
-    std::uint64_t whole = tenths.count / 10;
-    if (negative && tenths.count % 10 != 0) ++whole;
+    std::uint64_t whole = count / 10;
+    if (negative && count % 10 != 0) ++whole;
     char digits[24];
     char* begin = digits;
     if (negative && whole != 0) *begin++ = '-';

@@ -1,6 +1,7 @@
 #include "entry_checks.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "number_text.h"
 
@@ -26,14 +27,14 @@ std::string notANumberMessage(std::string_view fieldName) {
            "\" не является числом, проверьте и исправьте";
 }
 
-EntryCheckResult checkEntries(const EntryViews& texts, std::string_view decimalMark) {
+std::optional<EntryError> checkEntries(const EntryViews& texts, std::string_view decimalMark,
+                                       FactorScores& scores) {
     // Only a text with no character at all is empty; a space is not.
     if (std::any_of(texts.begin(), texts.end(),
                     [](std::string_view text) { return text.empty(); })) {
         return EntryError{std::string(emptyEntryMessage), EntryBox::Age};
     }
 
-    FactorScores scores;
     if (!readDecimal(textOf(texts, EntryBox::Age), decimalMark, scores.Age))
         return EntryError{notANumberMessage(EntryBox::Age), EntryBox::Age};
     if (scores.Age < 16 || scores.Age > 50)
@@ -51,6 +52,13 @@ EntryCheckResult checkEntries(const EntryViews& texts, std::string_view decimalM
             return value >= 1 && value <= 10;
         });
     if (!allInRange) return EntryError{std::string(factorRangeMessage), EntryBox::A};
+    return std::nullopt;
+}
+
+EntryCheckResult checkEntries(const EntryViews& texts, std::string_view decimalMark) {
+    FactorScores scores;
+    if (std::optional<EntryError> refused = checkEntries(texts, decimalMark, scores))
+        return std::move(*refused);
     return scores;
 }
 

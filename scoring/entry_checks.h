@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -42,5 +43,11 @@ using EntryCheckResult = std::variant<FactorScores, EntryError>;
 // always accepted as well.
 EntryCheckResult checkEntries(const EntryViews& texts, std::string_view decimalMark);
 EntryCheckResult checkEntries(const EntryTexts& texts, std::string_view decimalMark);
+
+// The same checks into a record that the caller keeps (a table's scorer,
+// row after row): nothing when they pass, and the record then holds the
+// entries; what it holds after a failure is unspecified.
+std::optional<EntryError> checkEntries(const EntryViews& texts, std::string_view decimalMark,
+                                       FactorScores& scores);
 
 }  // namespace quorvel

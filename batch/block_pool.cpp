@@ -40,8 +40,7 @@ class ThreadPool final : public BlockPool {
 
     std::size_t jobs() const { return threads_.size(); }
 
-    // One slot for each job and two more, so
-    // no job waits on the reading or the writing.
+    // One slot for each job and two more.
     std::size_t capacity() const override { return done_.size(); }
 
     ~ThreadPool() override {
@@ -62,8 +61,6 @@ class ThreadPool final : public BlockPool {
         workReady_.notify_one();
     }
 
-    // The block of that index, once it is scored; at most capacity() of
-    // them are out at once.
     ScoredBlock take(std::size_t index) override {
         std::optional<ScoredBlock>& slot = done_[index % done_.size()];
         std::unique_lock lock(mutex_);

@@ -166,7 +166,7 @@ std::size_t Transcoder::decode(std::string_view text, std::string& out, bool las
         for (; at < text.size(); ++at) {
             const auto byte = static_cast<unsigned char>(text[at]);
             const char32_t c = byte < 0x80 ? byte : windows1251[byte - 0x80];
-            if (c == 0)
+            if (byte >= 0x80 && c == 0)
                 out += replacementCharacter;  // the one byte the code page leaves out
             else
                 appendUtf8(out, c);

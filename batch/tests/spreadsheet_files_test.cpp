@@ -30,7 +30,7 @@ std::string with(std::string text, char delimiter) {
     return text;
 }
 
-// Independent of the scorer's iconv: Windows-1251 as far as Russian letters go.
+// Independent of the scorer's own converter: Windows-1251 as far as Russian letters go.
 std::string windows1251(const std::u16string& text) {
     std::string bytes;
     for (const char16_t c : text) {

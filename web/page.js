@@ -165,8 +165,27 @@ const quorvel = (() => {
     // back as the parts of a Blob. The worker is made from this function's
     // text: a page opened from a file cannot load a worker file.
     function tableWorker() {
-        self.onmessage = ({ data: { module, file, raw } }) => {
-            const reader = new FileReaderSync();
+        const reader = new FileReaderSync();
+        let job = null;
+        // Where the worker cannot read the file itself (WebKit, for a page
+        // opened from a file), the page hands it over whole.
+        self.onmessage = ({ data }) => {
+            if (data.whole) {
+                score(job, (offset, size) => new Uint8Array(data.whole, offset, Math.min(size, data.whole.byteLength - offset)));
+                return;
+            }
+            job = data;
+            const readSlice = (offset, size) => new Uint8Array(reader.readAsArrayBuffer(job.file.slice(offset, offset + size)));
+            try {
+                if (job.file.size > 0) readSlice(0, 1);
+            } catch {
+                self.postMessage({ wantsWhole: true });
+                return;
+            }
+            score(job, readSlice);
+        };
+        // readSlice(offset, size): up to size bytes of the file from offset on.
+        function score({ module, file, raw }, readSlice) {
             const encoder = new TextEncoder();
             const decoder = new TextDecoder();
             let exports = null;
@@ -191,7 +210,7 @@ const quorvel = (() => {
                     if (chunkAt === chunk.length) {
                         if (offset >= file.size) return 0;
                         try {
-                            chunk = new Uint8Array(reader.readAsArrayBuffer(file.slice(offset, offset + (4 << 20))));
+                            chunk = readSlice(offset, 4 << 20);
                         } catch {
                             return -1;
                         }
@@ -239,7 +258,7 @@ const quorvel = (() => {
             self.postMessage({
                 done: { status, message, table: new Blob(parts), scored: rows, refused: refusedCount, firstRefused },
             });
-        };
+        }
     }
     const workerSource = URL.createObjectURL(
         new Blob([`${systemCalls.toString()}\n(${tableWorker.toString()})();`], { type: "text/javascript" }));
@@ -255,7 +274,17 @@ const quorvel = (() => {
             compiled.then((module) => {
                 if (!settle) return;
                 worker = new Worker(workerSource);
+                const fail = (message) => {
+                    worker.terminate();
+                    settle = null;
+                    reject(new Error(`quorvel: ${message}`));
+                };
                 worker.onmessage = ({ data }) => {
+                    if (data.wantsWhole) {
+                        file.arrayBuffer().then(
+                            (whole) => worker.postMessage({ whole }, [whole]),
+                            () => fail(`${file.name}: файл не читается`));
+                    }
                     if (data.progress) onProgress(data.progress);
                     if (data.done) {
                         worker.terminate();
@@ -265,9 +294,7 @@ const quorvel = (() => {
                 };
                 worker.onerror = (event) => {
                     event.preventDefault();
-                    worker.terminate();
-                    settle = null;
-                    reject(new Error(`quorvel: ${event.message}`));
+                    fail(event.message);
                 };
                 worker.postMessage({ module, file, raw });
             });

@@ -1,12 +1,15 @@
 """The web page in WebKitGTK (standing for Safari), driven through Debian's
 WebKitWebDriver in an Xvfb of its own: the keyboard order both ways, typed
 entries and "Ввод", the panel that never scrolls, buttons that do not look
-disabled. Run by CTest with QUORVEL_PAGE and QUORVEL_CASES."""
+disabled, a table scored in the page as quorvel-score scores it. Run by CTest
+with QUORVEL_PAGE, QUORVEL_CASES and QUORVEL_SCORER."""
 
+import base64
 import json
 import os
 import pathlib
 import subprocess
+import tempfile
 import unittest
 
 from selenium import webdriver
@@ -17,6 +20,7 @@ import browser
 PAGE = pathlib.Path(os.environ["QUORVEL_PAGE"]).resolve()
 CASES = json.loads(pathlib.Path(os.environ["QUORVEL_CASES"]).read_text(encoding="utf-8"))
 RESULTS = ["FM1", "FM2", "FM3", "FM4", "FM5", "FM6", "FW1", "FW2", "FW3", "FW4", "FW5", "FW6", "Psex"]
+SCORER = os.environ["QUORVEL_SCORER"]
 
 xvfb = None
 driver = None
@@ -101,6 +105,31 @@ class PageInWebKit(unittest.TestCase):
                 "const s = getComputedStyle(document.getElementById(arguments[0]));"
                 "return [s.backgroundColor, s.color]", name)
             self.assertEqual(style, ["rgb(239, 239, 239)", "rgb(0, 0, 0)"], name)
+
+
+
+class TablesInWebKit(unittest.TestCase):
+    def test_a_table_comes_back_as_quorvel_score_writes_it(self):
+        driver.get(PAGE.as_uri())
+        driver.execute_async_script("quorvel.ready.then(arguments[0])")
+        row = ";".join(["5", "6", "4", "7", "5", "6", "5", "4", "6", "5", "6", "4", "5", "6", "5", "4"])
+        header = "Пол;Возраст;A;B;C;E;F;G;H;I;L;M;N;O;Q1;Q2;Q3;Q4"
+        table = f"{header}\r\nж;41;{row}\r\nм;15;{row}\r\n".encode("cp1251")
+        with tempfile.TemporaryDirectory() as directory:
+            (pathlib.Path(directory) / "group.csv").write_bytes(table)
+            expected = subprocess.run([SCORER, "group.csv"], cwd=directory, capture_output=True,
+                                      check=False).stdout
+        got = driver.execute_async_script("""
+            const [data, done] = arguments;
+            const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+            quorvel.scoreTable(new File([bytes], "group.csv")).then(async ({ table }) => {
+                let text = "";
+                for (const b of new Uint8Array(await table.arrayBuffer())) text += String.fromCharCode(b);
+                done(btoa(text));
+            }, (e) => done(String(e)));
+        """, base64.b64encode(table).decode())
+        self.assertNotIn("Error", got)
+        self.assertEqual(base64.b64decode(got), expected)
 
 
 if __name__ == "__main__":

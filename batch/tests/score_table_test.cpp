@@ -171,9 +171,11 @@ TEST(ScoreTable, RawColumnsGiveTheExactDoubles) {
 TEST(ScoreTable, ResultsHoldingTheDelimiterAreQuoted) {
     for (const char delimiter : {' ', '-', '5', '.', ','}) {
         const std::string d(1, delimiter);
-        const std::string row = "M" + d + "30" + testing::sameFactors(delimiter, "7");
-        const ScoredTable run =
-            score("sep=" + d + "\n" + testing::requiredHeader(delimiter) + row + "\n", true);
+        std::string table = "sep=" + d + "\n";
+        table += testing::requiredHeader(delimiter);
+        table += "M" + d + "30";
+        table += testing::sameFactors(delimiter, "7") + "\n";
+        const ScoredTable run = score(table, true);
         ASSERT_EQ(run.status, exitScored) << delimiter << run.err;
         const std::string body = run.out.substr(run.out.find('\n') + 1);
         TableReader reader(body, 1);
@@ -183,8 +185,8 @@ TEST(ScoreTable, ResultsHoldingTheDelimiterAreQuoted) {
         ASSERT_EQ(reader.next(delimiter, fields), TableReader::Status::Record) << delimiter;
         ASSERT_EQ(fields.size(), names.size()) << delimiter << ' ' << run.out;
         const auto column = [&](std::string_view name) {
-            return std::string(fields[std::size_t(std::find(names.begin(), names.end(), name) -
-                                                  names.begin())]);
+            return std::string(
+                fields[std::size_t(std::find(names.begin(), names.end(), name) - names.begin())]);
         };
         const FactorScores scores = quorvel::testing::uniform(7, 30);
         EXPECT_EQ(column("Psex"), std::string(psychologicalSex(scores).verdict)) << delimiter;

@@ -1,6 +1,7 @@
 """Nothing leaves the machine: the page opened from file:// makes no request
-at all, works with the network off, and served by a static web server asks
-it for nothing but itself; it stores nothing."""
+at all, works with the network off (a table scored in its worker too), and
+served by a static web server asks it for nothing but itself; it stores
+nothing."""
 
 import http.server
 import json
@@ -15,6 +16,10 @@ PAGE = pathlib.Path(os.environ["QUORVEL_PAGE"]).resolve()
 SCORE_ONE = ("return quorvel.ready.then(() => quorvel.score({sex: 'male', age: '30',"
              " A: '5', B: '5', C: '5', E: '5', F: '5', G: '5', H: '5', I: '5', L: '5',"
              " M: '5', N: '5', O: '5', Q1: '5', Q2: '5', Q3: '5', Q4: '5'}).results.FM4)")
+# A table scored in the page's worker.
+SCORE_TABLE = ("const done = arguments[0];"
+               "const table = 'sex;age;A;B;C;E;F;G;H;I;L;M;N;O;Q1;Q2;Q3;Q4\\nM;30' + ';5'.repeat(16) + '\\n';"
+               "quorvel.scoreTable(new Blob([table])).then((r) => done(r.scored), (e) => done(String(e)));")
 
 
 class Requests(http.server.SimpleHTTPRequestHandler):
@@ -48,6 +53,7 @@ class Isolation(unittest.TestCase):
 
     def use_the_page(self):
         self.assertEqual(self.driver.execute_script(SCORE_ONE), "4")
+        self.assertEqual(self.driver.execute_async_script(SCORE_TABLE), 1)
         self.driver.find_element("id", "Command1").click()  # a refused "Ввод" too
         self.driver.find_element("id", "messageOk").click()
 

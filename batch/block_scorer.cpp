@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "number_text.h"
 #include "out_of_memory.h"
 #include "text_case.h"
 
@@ -40,10 +41,12 @@ bool isBlank(const std::vector<std::string_view>& row) {
 
 BlockScorer::BlockScorer(char delimiter, char rawMark, const ColumnMap& columns,
                          std::size_t headerWidth, const ResultLayout& layout,
-                         const std::optional<SheetRequest>& sheets, bool listRefusals)
+                         const std::optional<SheetRequest>& sheets, bool listRefusals,
+                         bool plainRowShortcut)
     : delimiter_(delimiter),
       rawMark_(rawMark),
       listRefusals_(listRefusals),
+      columnRoles_(headerWidth, otherColumn),
       columns_(columns),
       headerWidth_(headerWidth),
       sheets_(sheets),
@@ -60,6 +63,11 @@ BlockScorer::BlockScorer(char delimiter, char rawMark, const ColumnMap& columns,
             slots_[place] = i;
         }
     }
+    for (std::size_t box = 0; box < entryBoxCount; ++box)
+        columnRoles_[columns.entries[box]] = static_cast<std::uint8_t>(box);
+    columnRoles_[columns.sex] = sexColumn;
+    // Sheets need a row's texts; the shortcut keeps none.
+    plainRows_ = plainRowShortcut && appendOnly_ && !sheets;
 }
 
 ScoredBlock BlockScorer::score(const Block& block) const {
@@ -83,6 +91,17 @@ void BlockScorer::scoreRecords(const Block& block, ScoredBlock& scored, std::siz
     RowResult result;
     form::SheetSubject subject;
     while (true) {
+        if (plainRows_) {
+            if (const std::size_t end =
+                    scorePlainRow(block.text, reader.position(), scored.output, result)) {
+                reader.skipRecord(end);
+                ++scored.scoredRows;
+                scored.unterminated = false;
+                written = scored.output.size();
+                scored.nextLine = reader.currentLine();
+                continue;
+            }
+        }
         const TableReader::Status status = reader.next(delimiter_, row);
         if (status == TableReader::Status::End) break;
         // A read that failed may have cut the last record, quoted or not.
@@ -126,10 +145,7 @@ void BlockScorer::writeRow(std::string& out, const TableReader& reader, std::siz
     };
     if (appendOnly_ && width == headerWidth_) {
         out.append(reader.recordText());
-        for (const std::size_t i : appended_) {
-            out += delimiter_;
-            writeResult(i);
-        }
+        writeAppendedResults(out, result);
         return;
     }
     // The results stay under their names: a short row is filled out to
@@ -147,6 +163,52 @@ void BlockScorer::writeRow(std::string& out, const TableReader& reader, std::siz
         out += delimiter_;
         out.append(raw[extra]);
     }
+}
+
+void BlockScorer::writeAppendedResults(std::string& out, const RowResult& result) const {
+    for (const std::size_t i : appended_) {
+        out += delimiter_;
+        appendResultField(out, result, results_[i], rawMark_, delimiter_, checkQuotes_[i]);
+    }
+}
+
+std::size_t BlockScorer::scorePlainRow(std::string_view text, std::size_t at, std::string& out,
+                                       RowResult& result) const {
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* p = begin + at;
+    FactorScores& values = result.values;
+    std::optional<Sex> sex;
+    for (std::size_t column = 0; column < headerWidth_; ++column) {
+        const char* const start = p;
+        while (p < end && *p != delimiter_ && *p != '\n' && *p != '\r' && *p != '"') ++p;
+        if (p == end || *p == '"') return 0;
+        const bool last = column + 1 == headerWidth_;
+        if ((*p == delimiter_) == last) return 0;  // fewer or more fields than the header
+        const std::string_view field(start, std::size_t(p - start));
+        const std::uint8_t role = columnRoles_[column];
+        if (role < entryBoxCount) {
+            // As the entry checks read it, with the mark they are given.
+            if (!readShortPlain(field, ",", values.*entryFields[role])) return 0;
+        } else if (role == sexColumn) {
+            sex = sexAsListed(field);
+            if (!sex) return 0;
+        }
+        if (!last) ++p;
+    }
+    const std::size_t lineEnd = *p == '\n' ? 1 : (p + 1 < end && p[1] == '\n') ? 2 : 0;
+    if (lineEnd == 0) return 0;  // a lone CR
+    if (values.Age < 16 || values.Age > 50) return 0;
+    for (const EntryBox box : factorBoxes) {
+        const double value = values.*entryFields[std::size_t(box)];
+        if (!(value >= 1 && value <= 10)) return 0;
+    }
+    result.error.clear();
+    result.person = personValues(*sex, values);
+    out.append(begin + at, p);
+    writeAppendedResults(out, result);
+    out.append(p, lineEnd);
+    return std::size_t(p - begin) + lineEnd;
 }
 
 }  // namespace quorvel::batch

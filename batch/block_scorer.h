@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,10 +60,11 @@ struct SheetRequest {
 // share one.
 class BlockScorer {
    public:
-    // With listRefusals, each block lists its refused rows.
+    // With listRefusals, each block lists its refused rows; with
+    // plainRowShortcut, rows in their plainest form skip the general reader.
     BlockScorer(char delimiter, char rawMark, const ColumnMap& columns, std::size_t headerWidth,
                 const ResultLayout& layout, const std::optional<SheetRequest>& sheets,
-                bool listRefusals);
+                bool listRefusals, bool plainRowShortcut);
 
     // Scores a block's records; where memory runs out, it keeps the records
     // written before and says where it stopped.
@@ -78,11 +80,25 @@ class BlockScorer {
     // the results quoted where they need it.
     void writeRow(std::string& out, const TableReader& reader, std::size_t width,
                   const RowResult& result) const;
+    // The results that go after a row's own fields, each after a delimiter.
+    void writeAppendedResults(std::string& out, const RowResult& result) const;
+
+    // Scores and writes the record at text[at] if it is a plain row: as many
+    // unquoted fields as the header, every entry a short plain decimal in
+    // range, the sex spelt as listed, then LF or CR LF. Returns the end of
+    // the record with its line end, or 0 (with nothing written) for a row
+    // that the general path must take.
+    std::size_t scorePlainRow(std::string_view text, std::size_t at, std::string& out,
+                              RowResult& result) const;
 
     char delimiter_;
     char rawMark_;
     bool appendOnly_ = true;
     bool listRefusals_;
+    bool plainRows_;  // the shortcut is on and the layout lets it write rows
+    // For each of the table's columns: the entry box it holds, sexColumn, or otherColumn.
+    static constexpr std::uint8_t sexColumn = entryBoxCount, otherColumn = 0xFF;
+    std::vector<std::uint8_t> columnRoles_;
     std::vector<std::size_t> appended_;  // result indexes in the order of their columns
     const ColumnMap& columns_;
     std::size_t headerWidth_;

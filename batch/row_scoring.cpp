@@ -167,12 +167,17 @@ std::size_t requiredColumnsNamed(const std::vector<std::string>& header) {
                                      [](const auto& columns) { return !columns.empty(); }));
 }
 
-std::optional<Sex> parseSex(std::string_view text) {
-    // Most tables spell it one way as listed: no folding needed.
+std::optional<Sex> sexAsListed(std::string_view text) {
     if (std::find(std::begin(maleWords), std::end(maleWords), text) != std::end(maleWords))
         return Sex::Male;
     if (std::find(std::begin(femaleWords), std::end(femaleWords), text) != std::end(femaleWords))
         return Sex::Female;
+    return std::nullopt;
+}
+
+std::optional<Sex> parseSex(std::string_view text) {
+    // Most tables spell it one way as listed: no folding needed.
+    if (const std::optional<Sex> listed = sexAsListed(text)) return listed;
     const std::string folded = foldForMatching(text);
     for (const std::string_view word : maleWords) {
         if (folded == foldForMatching(word)) return Sex::Male;

@@ -40,6 +40,8 @@ inline constexpr std::string_view maleWords[] = {"M",    "male",    "м",      "
 inline constexpr std::string_view femaleWords[] = {"F",    "female",  "ж",      "жен",
                                                    "жен.", "женский", "женщина"};
 std::optional<Sex> parseSex(std::string_view text);
+// The same for a text spelt exactly as listed, without folding: most tables'.
+std::optional<Sex> sexAsListed(std::string_view text);
 
 // What a result column holds.
 enum class ResultKind { Shown, Verdict, Error, Raw, Index };

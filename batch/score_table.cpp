@@ -155,7 +155,7 @@ class TableRun {
         const char rawMark = tableDecimalMark(std::string_view(text_).substr(header->rowsAt),
                                               header->delimiter, columns);
         const BlockScorer scorer(header->delimiter, rawMark, columns, header->names.size(), layout,
-                                 sheets_, options_.report != nullptr);
+                                 sheets_, options_.report != nullptr, options_.plainRowShortcut);
         return scoreRows(scorer, *header);
     }
 

@@ -46,6 +46,10 @@ struct ScoreOptions {
     std::string sheetDate{};
     std::string sheetIdColumn{};
     RowReport* report = nullptr;
+    // Rows in their plainest form (no quotes, plain numbers, the sex spelt as
+    // listed) are taken by a shortcut past the general reader; the output is
+    // the same either way, which the tests check by turning it off.
+    bool plainRowShortcut = true;
 };
 
 // The processors this process may run on.

@@ -70,6 +70,13 @@ class TableReader {
         return text_.substr(recordStart_, recordEnd_ - recordStart_);
     }
 
+    // The record at position() was taken by the caller up to end, its line
+    // end included: the reader goes on from there, one line further.
+    void skipRecord(std::size_t end) {
+        at_ = end;
+        ++currentLine_;
+    }
+
     // Where the reader stands: the offset into the text and its line.
     std::size_t position() const { return at_; }
     std::size_t currentLine() const { return currentLine_; }

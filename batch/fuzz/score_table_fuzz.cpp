@@ -31,13 +31,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     quorvel::batch::StringErrors err;
     const int status = quorvel::batch::scoreTable(table, out, err, "fuzz", {.raw = raw});
     FUZZ_CHECK(status == 0 || status == 1 || status == 2);
-    // Several jobs on small blocks give the very same answer.
+    // Several jobs on small blocks give the very same answer, and so does
+    // every row taken the general way, without the plain-row shortcut.
     std::string parallelOut;
     quorvel::batch::StringErrors parallelErr;
     const int parallelStatus =
         quorvel::batch::scoreTable(table, parallelOut, parallelErr, "fuzz",
                                    {.raw = raw, .jobs = 3, .blockSize = 1 + size % 23});
     FUZZ_CHECK(parallelStatus == status && parallelOut == out && parallelErr.str() == err.str());
+    std::string generalOut;
+    quorvel::batch::StringErrors generalErr;
+    const int generalStatus = quorvel::batch::scoreTable(table, generalOut, generalErr, "fuzz",
+                                                         {.raw = raw, .plainRowShortcut = false});
+    FUZZ_CHECK(generalStatus == status && generalOut == out && generalErr.str() == err.str());
     if (status == 2) {
         const std::string& message = err.str();
         FUZZ_CHECK(!message.empty() && message.back() == '\n');

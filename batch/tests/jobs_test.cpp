@@ -53,6 +53,8 @@ class JobsTest : public ::testing::TestWithParam<std::pair<std::string, std::str
 TEST_P(JobsTest, OutputDoesNotDependOnJobsOrBlocks) {
     const std::string& table = GetParam().second;
     const Outcome expected = run(table, {});
+    // Nor on the plain-row shortcut: every row the general way gives the same.
+    EXPECT_EQ(run(table, {.plainRowShortcut = false}), expected);
     for (const unsigned jobs : {1u, 2u, 4u, 7u}) {
         for (const std::size_t block :
              {std::size_t(1), std::size_t(3), std::size_t(64), std::size_t(4096)}) {
@@ -76,7 +78,26 @@ INSTANTIATE_TEST_SUITE_P(
                   "M,x,30,5,5,5,5,5,5,5,5,5,5,5,5,5,5,5,5\n"},
         std::pair{"CarriageReturnAtTheEnd",
                   header + good + "F,30,5,5,5,5,5,5,5,5,5,5,5,5,5,5,5,5\r"},
-        std::pair{"NoRows", header}, std::pair{"MissingColumn", "sex,age\n" + good}),
+        std::pair{"NoRows", header}, std::pair{"MissingColumn", "sex,age\n" + good},
+        // Rows that all but take the shortcut: out of range, blanks and a
+        // no-break space around numbers, a sex to fold, too few or many
+        // fields, a bare quote, a lone CR, decimals, a last line left open.
+        std::pair{"NearlyPlainRows", "id;sex;age" + testing::factorHeader(';') + "\n" + "1;M;30" +
+                                         testing::sameFactors(';', "5") + "\n" + "2;M;15" +
+                                         testing::sameFactors(';', "5") + "\n" + "3;F;50,5" +
+                                         testing::sameFactors(';', "5") + "\r\n" + "4;F;30" +
+                                         testing::sameFactors(';', "10,01") + "\n" + "5;F; 30" +
+                                         testing::sameFactors(';', "5") + "\n" + "6;F;30\xC2\xA0" +
+                                         testing::sameFactors(';', "5") + "\n" + "7;Муж;30" +
+                                         testing::sameFactors(';', "5.5") + "\n" + "8;M;30" +
+                                         testing::sameFactors(';', "5") + ";extra\n" + "9;M;30" +
+                                         testing::sameFactors(';', "5").substr(2) + "\n" +
+                                         "1\"0;M;30" + testing::sameFactors(';', "5") + "\r" +
+                                         "11;ж;16" + testing::sameFactors(';', "1") + "\n" +
+                                         "12;F;49,9" + testing::sameFactors(';', "9,99") + "\n" +
+                                         "13;m;30" + testing::sameFactors(';', "5") + "\n" +
+                                         "14;M;30" + testing::sameFactors(';', "0005,50") + "\n" +
+                                         "15;F;30" + testing::sameFactors(';', "5")}),
     [](const auto& info) { return info.param.first; });
 
 // A read that fails part-way: the same rows before it, the same line.

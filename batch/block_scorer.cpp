@@ -1,7 +1,9 @@
 #include "block_scorer.h"
 
 #include <algorithm>
+#include <array>
 
+#include "display_score.h"
 #include "number_text.h"
 #include "out_of_memory.h"
 #include "text_case.h"
@@ -66,6 +68,14 @@ BlockScorer::BlockScorer(char delimiter, char rawMark, const ColumnMap& columns,
     for (std::size_t box = 0; box < entryBoxCount; ++box)
         columnRoles_[columns.entries[box]] = static_cast<std::uint8_t>(box);
     columnRoles_[columns.sex] = sexColumn;
+    plainResults_ = appended_.size() <= 16;
+    for (const std::size_t i : appended_) {
+        const ResultKind kind = results_[i].kind;
+        const bool plain =
+            kind == ResultKind::Error ||
+            ((kind == ResultKind::Shown || kind == ResultKind::Verdict) && !checkQuotes_[i]);
+        plainResults_ = plainResults_ && plain;
+    }
     // Sheets need a row's texts; the shortcut keeps none.
     plainRows_ = plainRowShortcut && appendOnly_ && !sheets;
 }
@@ -166,6 +176,26 @@ void BlockScorer::writeRow(std::string& out, const TableReader& reader, std::siz
 }
 
 void BlockScorer::writeAppendedResults(std::string& out, const RowResult& result) const {
+    if (plainResults_ && result.person) {
+        // A scored row's shown scores and verdict, none needing quotes here,
+        // written in one go (its error field is empty); the buffer is left
+        // uncleared, as only what is written is read.
+        std::array<char, (1 + displayScoreRoom) * 16> text;
+        char* at = text.data();
+        for (const std::size_t i : appended_) {
+            *at++ = delimiter_;
+            const ResultColumn& column = results_[i];
+            if (column.kind == ResultKind::Verdict) {
+                const std::string_view verdict = result.person->psychological.verdict;
+                at = std::copy(verdict.begin(), verdict.end(), at);
+            } else if (column.kind == ResultKind::Shown) {
+                if (const double* value = scaleValue(*result.person, column.scale))
+                    at = writeDisplayScore(at, *value);
+            }
+        }
+        out.append(text.data(), at);
+        return;
+    }
     for (const std::size_t i : appended_) {
         out += delimiter_;
         appendResultField(out, result, results_[i], rawMark_, delimiter_, checkQuotes_[i]);

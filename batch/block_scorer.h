@@ -96,6 +96,9 @@ class BlockScorer {
     bool appendOnly_ = true;
     bool listRefusals_;
     bool plainRows_;  // the shortcut is on and the layout lets it write rows
+    // Every appended result is a shown score or the verdict that never needs
+    // quotes, or the error (empty for a scored row).
+    bool plainResults_ = false;
     // For each of the table's columns: the entry box it holds, sexColumn, or otherColumn.
     static constexpr std::uint8_t sexColumn = entryBoxCount, otherColumn = 0xFF;
     std::vector<std::uint8_t> columnRoles_;

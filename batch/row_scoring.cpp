@@ -239,6 +239,12 @@ bool scoreRow(const std::vector<std::string_view>& row, std::size_t headerWidth,
     return true;
 }
 
+const double* scaleValue(const PersonValues& person, std::size_t scale) {
+    const std::size_t first = person.sex == Sex::Male ? 0 : menScales.size();
+    return scale >= first && scale < first + person.raw.size() ? &person.raw[scale - first]
+                                                               : nullptr;
+}
+
 bool mayNeedQuotes(const ResultColumn& column, char rawMark, char delimiter) {
     const auto holds = [delimiter](std::string_view characters) {
         return characters.find(delimiter) != std::string_view::npos;
@@ -262,14 +268,13 @@ void appendResultField(std::string& out, const RowResult& result, const ResultCo
         out += result.error;
     } else if (result.person) {
         const PersonValues& person = *result.person;
-        const std::size_t first = person.sex == Sex::Male ? 0 : menScales.size();
-        const bool ofThisSex = column.scale >= first && column.scale < first + person.raw.size();
+        const double* const value = scaleValue(person, column.scale);
         switch (column.kind) {
             case ResultKind::Shown:
-                if (ofThisSex) appendDisplayScore(out, person.raw[column.scale - first]);
+                if (value) appendDisplayScore(out, *value);
                 break;
             case ResultKind::Raw:
-                if (ofThisSex) appendRawText(out, person.raw[column.scale - first], rawMark);
+                if (value) appendRawText(out, *value, rawMark);
                 break;
             case ResultKind::Verdict: out += person.psychological.verdict; break;
             case ResultKind::Index: appendRawText(out, person.psychological.index, rawMark); break;

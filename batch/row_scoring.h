@@ -82,6 +82,10 @@ struct RowResult {
 bool scoreRow(const std::vector<std::string_view>& row, std::size_t headerWidth,
               const ColumnMap& columns, RowResult& result, form::SheetSubject* sheet = nullptr);
 
+// The raw value of a scale (0..5 the men's, 6..11 the women's) for a
+// person, or null for a scale of the other sex.
+const double* scaleValue(const PersonValues& person, std::size_t scale);
+
 // Whether a field of that column can ever need quotes with that delimiter:
 // the characters its values are made of say so once for a whole table.
 bool mayNeedQuotes(const ResultColumn& column, char rawMark, char delimiter);

@@ -81,19 +81,18 @@ bool tenthsNearby(double magnitude, std::uint64_t& count) {
 
 }  // namespace
 
-void appendDisplayScore(std::string& out, double raw) {
+char* writeDisplayScore(char* out, double raw) {
     // No entry can make a scale infinite or NaN; should one ever be, it
     // shows nothing rather than a made-up number.
-    if (!std::isfinite(raw)) return;
+    if (!std::isfinite(raw)) return out;
     const double magnitude = std::fabs(raw);
     const bool negative = std::signbit(raw);
     std::uint64_t count = 0;
     if (!tenthsNearby(magnitude, count)) {
         const Tenths tenths = tenthsFromDecimal(magnitude);
         if (!tenths.wholeDigits.empty()) {
-            if (negative) out += '-';
-            out += tenths.wholeDigits;
-            return;
+            if (negative) *out++ = '-';
+            return std::copy(tenths.wholeDigits.begin(), tenths.wholeDigits.end(), out);
         }
         count = tenths.count;
     }
@@ -101,10 +100,13 @@ void appendDisplayScore(std::string& out, double raw) {
     // The largest whole number not above the one-decimal value.
     std::uint64_t whole = count / 10;
     if (negative && count % 10 != 0) ++whole;
-    char digits[24];
-    char* begin = digits;
-    if (negative && whole != 0) *begin++ = '-';
-    out.append(digits, std::to_chars(begin, std::end(digits), whole).ptr);
+    if (negative && whole != 0) *out++ = '-';
+    return std::to_chars(out, out + 20, whole).ptr;
+}
+
+void appendDisplayScore(std::string& out, double raw) {
+    char text[displayScoreRoom];
+    out.append(text, writeDisplayScore(text, raw));
 }
 
 std::string displayScore(double raw) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace quorvel {
@@ -14,5 +15,13 @@ std::string displayScore(double raw);
 
 // The same text appended to out.
 void appendDisplayScore(std::string& out, double raw);
+
+// The most characters the text can take: a sign and the 309 digits of the
+// largest double.
+inline constexpr std::size_t displayScoreRoom = 1 + 309;
+
+// The same text written at out, which has room for displayScoreRoom
+// characters; returns the end of what it wrote.
+char* writeDisplayScore(char* out, double raw);
 
 }  // namespace quorvel

@@ -218,8 +218,8 @@ std::size_t BlockScorer::scorePlainRow(std::string_view text, std::size_t at, st
         const std::string_view field(start, std::size_t(p - start));
         const std::uint8_t role = columnRoles_[column];
         if (role < entryBoxCount) {
-            // As the entry checks read it, with the mark they are given.
-            if (!readShortPlain(field, ",", values.*entryFields[role])) return 0;
+            // As the entry checks read it, with the same mark.
+            if (!readShortPlain(field, tableEntryMark, values.*entryFields[role])) return 0;
         } else if (role == sexColumn) {
             sex = sexAsListed(field);
             if (!sex) return 0;

@@ -118,7 +118,8 @@ std::string refusal(const EntryError& refused, const EntryViews& texts, const Co
     if (refused.message == ageRangeMessage) return refused.message + about(0);
     if (refused.message == factorRangeMessage) {
         for (const EntryBox box : factorBoxes) {
-            const std::optional<double> value = parseDecimal(texts[std::size_t(box)], ",");
+            const std::optional<double> value =
+                parseDecimal(texts[std::size_t(box)], tableEntryMark);
             if (value && (*value < 1 || *value > 10))
                 return refused.message + about(std::size_t(box));
         }
@@ -218,7 +219,7 @@ bool scoreRow(const std::vector<std::string_view>& row, std::size_t headerWidth,
     for (std::size_t box = 0; box < entryBoxCount; ++box)
         texts[box] = plainBlanks(row[columns.entries[box]], result.plainEntries[box]);
     FactorScores& values = result.values;
-    if (const std::optional<EntryError> refused = checkEntries(texts, ",", values)) {
+    if (const std::optional<EntryError> refused = checkEntries(texts, tableEntryMark, values)) {
         result.error = refusal(*refused, texts, columns);
         return false;
     }

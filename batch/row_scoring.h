@@ -64,6 +64,10 @@ std::size_t resultColumnCount(bool raw);
 // The result header of a run: the names of its result columns.
 std::vector<std::string> resultHeader(bool raw);
 
+// The decimal mark a table's numbers are read with besides '.', whatever
+// the table's delimiter (in a ','-table only a quoted field holds it).
+inline constexpr std::string_view tableEntryMark = ",";
+
 // What scoring one row gave: the person's values, or the refusal.
 struct RowResult {
     std::optional<PersonValues> person;

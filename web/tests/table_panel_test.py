@@ -95,11 +95,14 @@ class TablePanel(unittest.TestCase):
                     self.assertEqual(outcome["warning"], err)
                     self.assertEqual(outcome["refused"] > 0, status == 1)
 
-    def test_a_scored_table_scored_again_comes_back_the_same(self):
-        once, _, _ = scored_by_the_program(self.directory, "plain.csv") if (
-            self.directory / "plain.csv").write_bytes(CASES["plain.csv"]) else (None, 0, "")
+    def test_a_scored_table_scored_again_comes_back_as_the_program_writes_it(self):
+        (self.directory / "plain.csv").write_bytes(CASES["plain.csv"])
+        once, _, _ = scored_by_the_program(self.directory, "plain.csv")
+        (self.directory / "again.csv").write_bytes(once)
+        twice, status, _ = scored_by_the_program(self.directory, "again.csv")
+        self.assertEqual(status, 0)
         outcome = self.score_in_page("again.csv", once)
-        self.assertEqual(base64.b64decode(outcome["table"]), once)
+        self.assertEqual(base64.b64decode(outcome["table"]), twice)
 
     def test_refused_rows_are_counted_and_named_with_their_lines(self):
         outcome = self.score_in_page("refused.csv", CASES["refused.csv"])

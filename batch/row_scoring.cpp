@@ -9,6 +9,7 @@
 #include "number_text.h"
 #include "table_reader.h"
 #include "text_case.h"
+#include "workbook_cells.h"
 
 namespace quorvel::batch {
 namespace {
@@ -99,17 +100,24 @@ std::string fieldCountMessage(std::size_t fields, std::size_t headerWidth) {
            std::to_string(headerWidth) + ")";
 }
 
-// The cell a refusal is about: its column by the table's name and its value.
-std::string cell(const std::string& column, std::string_view value) {
-    if (trimBlanks(value).empty()) return ": столбец «" + column + "» пуст";
-    return ": столбец «" + column + "», значение «" + std::string(value) + "»";
+// The cell a refusal is about: in a workbook, where it stands, then its
+// column by the table's name and its value.
+std::string cell(const std::string& column, std::string_view value, const CellPlace* place,
+                 std::size_t index) {
+    const std::string where =
+        place ? ": " + cellName(place->sheet, index, place->row) + ", столбец «" : ": столбец «";
+    if (trimBlanks(value).empty()) return where + column + "» пуст";
+    return where + column + "», значение «" + std::string(value) + "»";
 }
 
 // The window's message for a refused row, and the cell it is about: the
 // first empty entry, the age, the first factor out of range, or the text
 // that is not a number.
-std::string refusal(const EntryError& refused, const EntryViews& texts, const ColumnMap& columns) {
-    const auto about = [&](std::size_t box) { return cell(columns.entryHeaders[box], texts[box]); };
+std::string refusal(const EntryError& refused, const EntryViews& texts, const ColumnMap& columns,
+                    const CellPlace* place) {
+    const auto about = [&](std::size_t box) {
+        return cell(columns.entryHeaders[box], texts[box], place, columns.entries[box]);
+    };
     if (refused.message == emptyEntryMessage) {
         const auto empty = std::find_if(texts.begin(), texts.end(),
                                         [](std::string_view text) { return text.empty(); });
@@ -207,7 +215,8 @@ std::vector<std::string> resultHeader(bool raw) {
 }
 
 bool scoreRow(const std::vector<std::string_view>& row, std::size_t headerWidth,
-              const ColumnMap& columns, RowResult& result, form::SheetSubject* sheet) {
+              const ColumnMap& columns, RowResult& result, form::SheetSubject* sheet,
+              const CellPlace* place) {
     result.person.reset();
     result.error.clear();
     if (row.size() != headerWidth) {
@@ -220,14 +229,15 @@ bool scoreRow(const std::vector<std::string_view>& row, std::size_t headerWidth,
         texts[box] = plainBlanks(row[columns.entries[box]], result.plainEntries[box]);
     FactorScores& values = result.values;
     if (const std::optional<EntryError> refused = checkEntries(texts, tableEntryMark, values)) {
-        result.error = refusal(*refused, texts, columns);
+        result.error = refusal(*refused, texts, columns, place);
         return false;
     }
     const std::string_view sexText = row[columns.sex];
     const std::optional<Sex> sex = parseSex(sexText);
     if (!sex) {
-        result.error = "Неизвестное значение пола" + cell(columns.sexHeader, sexText) +
-                       "; ожидается " + wordList(maleWords) + " или " + wordList(femaleWords);
+        result.error = "Неизвестное значение пола" +
+                       cell(columns.sexHeader, sexText, place, columns.sex) + "; ожидается " +
+                       wordList(maleWords) + " или " + wordList(femaleWords);
         return false;
     }
 

@@ -83,8 +83,15 @@ struct RowResult {
 // table's own name, and its value. Numbers may use '.' or a decimal comma
 // (in a ','-delimited table only a quoted field holds one). A scored row
 // also fills sheet, when given, with what its result sheet shows.
+// In a workbook the cell is also named as a spreadsheet names it, from
+// place: the sheet and the row.
+struct CellPlace {
+    std::string_view sheet;
+    std::size_t row = 0;
+};
 bool scoreRow(const std::vector<std::string_view>& row, std::size_t headerWidth,
-              const ColumnMap& columns, RowResult& result, form::SheetSubject* sheet = nullptr);
+              const ColumnMap& columns, RowResult& result, form::SheetSubject* sheet = nullptr,
+              const CellPlace* place = nullptr);
 
 // The raw value of a scale (0..5 the men's, 6..11 the women's) for a
 // person, or null for a scale of the other sex.

@@ -14,6 +14,9 @@ packages=(
   dpkg-dev file desktop-file-utils appstream lintian
   # Result sheets read back from PDF in the tests.
   poppler-utils
+  # Workbooks: libzip and expat read and write them; LibreOffice, openpyxl
+  # and libxlsxwriter write and read them back in the tests.
+  libzip-dev libexpat1-dev libreoffice-calc-nogui python3-openpyxl libxlsxwriter-dev
   # The page generator writes its data as JSON.
   nlohmann-json3-dev
   # The web page: the core for wasm32-wasi, and Chromium, Firefox ESR and

@@ -1,0 +1,233 @@
+// Reading an .ods book: the manifest (whether it is encrypted), then the
+// content, whose chosen table goes to the rows a row (or a run of rows
+// alike) at a time.
+
+#include "workbook_steps.h"
+
+namespace quorvel::batch {
+namespace {
+
+constexpr std::string_view officeNs = "urn:oasis:names:tc:opendocument:xmlns:office:1.0";
+constexpr std::string_view tableNs = "urn:oasis:names:tc:opendocument:xmlns:table:1.0";
+constexpr std::string_view textNs = "urn:oasis:names:tc:opendocument:xmlns:text:1.0";
+constexpr std::string_view calcextNs =
+    "urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0";
+
+bool is(std::string_view name, std::string_view ns, std::string_view local) {
+    return localName(name) == local && namespaceOf(name) == ns;
+}
+
+class OdsSteps : public WorkbookReading::Steps {
+   public:
+    OdsSteps(std::string wanted, RowSink& rows) : content_(*this, std::move(wanted), rows) {}
+
+    std::optional<std::string> nextPart() const override {
+        switch (part_) {
+            case Part::Manifest: return "META-INF/manifest.xml";
+            case Part::Content: return "content.xml";
+            case Part::Done: break;
+        }
+        return std::nullopt;
+    }
+
+    XmlHandler& handler() override {
+        if (part_ == Part::Manifest) return manifest_;
+        return content_;
+    }
+
+    std::string partRead(bool found) override {
+        if (!handler().problem().empty()) return handler().problem();
+        if (part_ == Part::Manifest) {
+            part_ = Part::Content;
+            return {};
+        }
+        part_ = Part::Done;
+        if (!found) return missingPart("content.xml");
+        if (sheetName.empty() && !content_.chosenSeen)
+            return missingSheet(content_.wanted.empty() ? "" : content_.wanted, sheets);
+        return {};
+    }
+
+   private:
+    enum class Part { Manifest, Content, Done };
+
+    // An encrypted book lists how each part is encrypted.
+    struct ManifestPart : XmlHandler {
+        void start(std::string_view name, std::span<const XmlAttribute>) override {
+            if (localName(name) == "encryption-data") problem_ = passwordProtected;
+        }
+        void end(std::string_view) override {}
+        void text(std::string_view) override {}
+    };
+
+    struct ContentPart : XmlHandler {
+        ContentPart(OdsSteps& steps, std::string wanted, RowSink& rows)
+            : steps(steps), wanted(std::move(wanted)), rows(rows) {}
+
+        void start(std::string_view name, std::span<const XmlAttribute> attributes) override {
+            if (annotation > 0 || is(name, officeNs, "annotation")) {
+                ++annotation;
+            } else if (is(name, tableNs, "table")) {
+                startTable(attribute(attributes, "name", tableNs));
+            } else if (tables != 1 || !chosen) {
+                // Another sheet's content, or a table inside a cell.
+            } else if (is(name, tableNs, "table-row")) {
+                startRow(attribute(attributes, "number-rows-repeated", tableNs));
+            } else if (is(name, tableNs, "table-cell") || is(name, tableNs, "covered-table-cell")) {
+                startCell(is(name, tableNs, "covered-table-cell"), attributes);
+            } else if (inCell && is(name, textNs, "p")) {
+                if (paragraphs++ > 0) append("\n");
+                ++inParagraph;
+            } else if (inParagraph > 0 && is(name, textNs, "s")) {
+                const auto count = countAttribute(attribute(attributes, "c", textNs), 65535);
+                append(std::string(count.value_or(1), ' '));
+            } else if (inParagraph > 0 && is(name, textNs, "tab")) {
+                append("\t");
+            } else if (inParagraph > 0 && is(name, textNs, "line-break")) {
+                append("\n");
+            }
+        }
+
+        void end(std::string_view name) override {
+            if (annotation > 0) {
+                --annotation;
+            } else if (is(name, tableNs, "table")) {
+                if (--tables == 0) chosen = false;
+            } else if (tables != 1 || !chosen) {
+            } else if (is(name, tableNs, "table-row")) {
+                endRow();
+            } else if (is(name, tableNs, "table-cell") || is(name, tableNs, "covered-table-cell")) {
+                endCell();
+            } else if (inCell && is(name, textNs, "p")) {
+                --inParagraph;
+            }
+        }
+
+        void text(std::string_view text) override {
+            if (annotation == 0 && inParagraph > 0) append(text);
+        }
+
+        void append(std::string_view text) {
+            if (cellText.size() + text.size() > cellTextLimit) {
+                problem_ = "в ячейке " + columnLetters(column) + std::to_string(row.number) +
+                           " больше " + std::to_string(cellTextLimit >> 20) + " МиБ текста";
+                return;
+            }
+            cellText += text;
+        }
+
+        void startTable(std::string_view name) {
+            if (tables++ > 0) return;
+            steps.sheets.emplace_back(name);
+            chosen = !chosenSeen && (wanted.empty() || name == wanted);
+            if (!chosen) return;
+            chosenSeen = true;
+            steps.sheetName = name;
+            rows.beginSheet(name);
+            nextRow = 1;
+        }
+
+        void startRow(std::string_view repeated) {
+            row.cells.clear();
+            row.number = nextRow;
+            row.repeat = 1;
+            column = 0;
+            if (!repeated.empty()) {
+                const auto count = countAttribute(repeated, sheetRowLimit * 16);
+                if (!count) {
+                    problem_ = "книга повреждена: неверное число повторов строки «" +
+                               std::string(repeated) + "»";
+                    return;
+                }
+                row.repeat = *count;
+            }
+        }
+
+        void endRow() {
+            nextRow += row.repeat;
+            if (!rows.row(row)) stop_ = true;
+        }
+
+        void startCell(bool covered, std::span<const XmlAttribute> attributes) {
+            inCell = true;
+            paragraphs = 0;
+            cellText.clear();
+            this->covered = covered;
+            repeat = 1;
+            if (const std::string_view repeated =
+                    attribute(attributes, "number-columns-repeated", tableNs);
+                !repeated.empty()) {
+                const auto count = countAttribute(repeated, sheetColumnLimit * 16);
+                if (!count) {
+                    problem_ = "книга повреждена: неверное число повторов ячейки «" +
+                               std::string(repeated) + "»";
+                    return;
+                }
+                repeat = *count;
+            }
+            valueType = attribute(attributes, "value-type", officeNs);
+            errorValue = attribute(attributes, "value-type", calcextNs) == "error";
+            value = attribute(attributes, "value", officeNs);
+            dateValue = attribute(attributes, "date-value", officeNs);
+            timeValue = attribute(attributes, "time-value", officeNs);
+            booleanValue = attribute(attributes, "boolean-value", officeNs);
+            stringValue = attribute(attributes, "string-value", officeNs);
+            hasStringValue = !stringValue.empty();
+        }
+
+        void endCell() {
+            inCell = false;
+            Cell cell = covered ? Cell{} : meaning();
+            if (cell.kind != CellKind::Empty) {
+                if (column + repeat > sheetColumnLimit) {
+                    problem_ = "на листе \"" + steps.sheetName + "\" больше " +
+                               std::to_string(sheetColumnLimit) + " столбцов";
+                    return;
+                }
+                row.cells.push_back({column, repeat, std::move(cell)});
+            }
+            column += repeat;
+        }
+
+        // What the cell holds, by its value type: the one place that reads an
+        // .ods cell's value.
+        Cell meaning() const {
+            if (errorValue) return {CellKind::Error, cellText};
+            if (valueType == "float" || valueType == "percentage" || valueType == "currency")
+                return {CellKind::Number, value};
+            if (valueType == "date") return {CellKind::Date, dateValue};
+            if (valueType == "time") return {CellKind::Date, timeValue};
+            if (valueType == "boolean")
+                return {CellKind::Boolean, booleanValue == "true" ? "TRUE" : "FALSE"};
+            if (valueType == "string")
+                return {CellKind::Text, hasStringValue ? stringValue : cellText};
+            if (!cellText.empty()) return {CellKind::Text, cellText};
+            return {};
+        }
+
+        OdsSteps& steps;
+        std::string wanted;
+        RowSink& rows;
+        int tables = 0;      // how deep in tables (a cell may hold one)
+        int annotation = 0;  // how deep in a comment
+        bool chosen = false, chosenSeen = false;
+        std::size_t nextRow = 1;
+        SheetRow row;
+        std::size_t column = 0, repeat = 1;
+        bool inCell = false, covered = false, errorValue = false, hasStringValue = false;
+        int paragraphs = 0, inParagraph = 0;
+        std::string cellText, valueType, value, dateValue, timeValue, booleanValue, stringValue;
+    };
+
+    Part part_ = Part::Manifest;
+    ManifestPart manifest_;
+    ContentPart content_;
+};
+
+}  // namespace
+
+std::unique_ptr<WorkbookReading::Steps> odsSteps(std::string wantedSheet, RowSink& rows) {
+    return std::make_unique<OdsSteps>(std::move(wantedSheet), rows);
+}
+
+}  // namespace quorvel::batch

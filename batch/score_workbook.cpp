@@ -1,0 +1,85 @@
+#include "score_workbook.h"
+
+#include "out_of_memory.h"
+#include "sheet_scoring.h"
+
+namespace quorvel::batch {
+
+const std::string oldXlsRefusal =
+    "это книга старого формата .xls: сохраните её как .xlsx или .ods (LibreOffice Calc: Файл > "
+    "Сохранить как; Excel: Файл > Сохранить как > Книга Excel) и дайте этот файл";
+const std::string notAWorkbook = "это ZIP-архив, но не книга .xlsx или .ods";
+
+std::string inflatedTooFar(const std::string& path) {
+    return "часть книги " + path +
+           " распаковывается во много раз больше своего размера; такой файл не читается";
+}
+
+std::string malformedXml(const std::string& path, const std::string& detail) {
+    return "книга повреждена: в части " + path + " ошибка XML" +
+           (detail.empty() ? "" : " (" + detail + ")");
+}
+
+WorkbookSignature workbookSignature(std::string_view head) {
+    if (head.starts_with("PK\x03\x04")) return WorkbookSignature::Zip;
+    // An encrypted .xlsx is a compound file, as an .xls is, whose streams
+    // are named in UTF-16: one of them holds the encrypted book.
+    if (head.starts_with("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
+        constexpr char name[] = "E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e";
+        return head.find(std::string_view(name, sizeof name - 1)) != std::string_view::npos
+                   ? WorkbookSignature::PasswordProtected
+                   : WorkbookSignature::OldXls;
+    }
+    return WorkbookSignature::None;
+}
+
+namespace {
+
+int fail(ErrorOutput& err, const std::string& where, const std::string& message) {
+    err.line({"quorvel-score: ", where, ": ", message});
+    return exitFormatError;
+}
+
+int scoreBook(WorkbookArchive& archive, WorkbookOutput& output, ErrorOutput& err,
+              const std::string& name, const std::string& sheet, const ScoreOptions& options) {
+    const std::optional<WorkbookKind> kind = workbookKind(archive.entries());
+    if (!archive.problem().empty()) return fail(err, name, archive.problem());
+    if (!kind) return fail(err, name, notAWorkbook);
+
+    const std::unique_ptr<WorkbookWriter> writer = workbookWriter(*kind, output.sheetPart());
+    SheetScorer scorer(*writer, options);
+    WorkbookReading reading(*kind, sheet, scorer);
+    while (const std::optional<std::string> part = reading.nextPart()) {
+        const bool found = archive.parse(*part, reading.handler());
+        if (!archive.problem().empty()) return fail(err, name, archive.problem());
+        if (!reading.partRead(found)) break;
+    }
+    if (!reading.problem().empty()) return fail(err, name, reading.problem());
+    if (const auto problem = scorer.finish())
+        return fail(err, name + ": " + problem->first, problem->second);
+    if (!writer->endSheet()) return fail(err, name, writer->failure());
+    if (const std::string problem = output.write(writer->parts()); !problem.empty())
+        return fail(err, name, problem);
+
+    const std::vector<std::string> others = reading.otherSheets();
+    if (!others.empty()) {
+        std::string names;
+        for (const std::string& other : others)
+            names += (names.empty() ? "\"" : ", \"") + other + "\"";
+        err.line({"quorvel-score: ", name, ": посчитан лист \"", reading.sheetName(),
+                  "\"; другие листы книги (", names,
+                  ") в результат не вошли: выберите лист параметром --sheet"});
+    }
+    return scorer.allScored() ? exitScored : exitSomeRefused;
+}
+
+}  // namespace
+
+int scoreWorkbook(WorkbookArchive& archive, WorkbookOutput& output, ErrorOutput& err,
+                  const std::string& name, const std::string& sheet, const ScoreOptions& options) {
+    return unlessOutOfMemory(
+        [&] { return scoreBook(archive, output, err, name, sheet, options); },
+        [&] { return fail(err, name, "недостаточно памяти; книга не записана"); });
+}
+
+}  // namespace quorvel::batch

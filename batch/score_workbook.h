@@ -1,0 +1,63 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "byte_stream.h"
+#include "error_output.h"
+#include "score_table.h"
+#include "workbook_reading.h"
+#include "workbook_writing.h"
+#include "xml_events.h"
+
+namespace quorvel::batch {
+
+// A workbook's archive as its reader sees it: what the front end opened,
+// with the inflating and parsing it does its own way.
+class WorkbookArchive {
+   public:
+    virtual ~WorkbookArchive() = default;
+    virtual std::vector<std::string> entries() = 0;
+    // Parses the entry at path into handler; false when the archive has no
+    // such entry. A failure (the entry cannot be inflated, is not XML, or
+    // inflates past the limits) is a problem() of its own.
+    virtual bool parse(const std::string& path, XmlHandler& handler) = 0;
+    const std::string& problem() const { return problem_; }
+
+   protected:
+    std::string problem_;
+};
+
+// Where a scored book goes: its sheet's part as it is written, then the
+// archive of every part. write() returns the problem, or "".
+class WorkbookOutput {
+   public:
+    virtual ~WorkbookOutput() = default;
+    virtual ByteSink& sheetPart() = 0;
+    virtual std::string write(const std::vector<ArchivePart>& parts) = 0;
+};
+
+// The most an entry may inflate to, and how many times its compressed size:
+// past either, it is refused as a deflate bomb.
+inline constexpr unsigned long long inflatedLimit = 4ULL << 30;
+inline constexpr unsigned long long inflateRatioLimit = 200;
+std::string inflatedTooFar(const std::string& path);
+std::string malformedXml(const std::string& path, const std::string& detail);
+
+// Reads the chosen sheet (options' sheet, or the first) of the book in
+// archive, scores its rows as scoreTable scores a table's, and writes a book
+// of the same kind with that one sheet to output. Problems go to err as one
+// line that names the book (name), the sheet and the row or cell; the line
+// saying which sheet was scored and which were left out goes there as well.
+// Returns the exit status, as scoreTable's.
+int scoreWorkbook(WorkbookArchive& archive, WorkbookOutput& output, ErrorOutput& err,
+                  const std::string& name, const std::string& sheet, const ScoreOptions& options);
+
+// What the first bytes of a file say about it as a workbook.
+enum class WorkbookSignature { None, Zip, PasswordProtected, OldXls };
+WorkbookSignature workbookSignature(std::string_view head);
+// The message for an old .xls book.
+extern const std::string oldXlsRefusal;
+extern const std::string notAWorkbook;
+
+}  // namespace quorvel::batch

@@ -1,0 +1,159 @@
+#include "sheet_scoring.h"
+
+#include <algorithm>
+
+namespace quorvel::batch {
+namespace {
+
+constexpr std::size_t noResult = std::size_t(-1);
+constexpr std::size_t headerSearchRows = 10;
+// Rows between two reports of the rows done.
+constexpr std::size_t reportEvery = 4096;
+
+// What a result column holds for a row, as a cell: the scores as numbers,
+// the verdict and the message as text.
+Cell resultCell(const RowResult& result, const ResultColumn& column) {
+    Cell cell;
+    appendResultField(cell.value, result, column, '.', ';', false);
+    if (cell.value.empty()) return {};
+    const bool text = column.kind == ResultKind::Verdict || column.kind == ResultKind::Error;
+    cell.kind = text ? CellKind::Text : CellKind::Number;
+    return cell;
+}
+
+}  // namespace
+
+SheetScorer::SheetScorer(WorkbookWriter& writer, const ScoreOptions& options)
+    : writer_(writer), options_(options) {}
+
+void SheetScorer::beginSheet(std::string_view name) {
+    sheet_ = name;
+    writer_.beginSheet(name);
+}
+
+std::string SheetScorer::where(std::size_t row) const {
+    return "лист \"" + sheet_ + "\", строка " + std::to_string(row);
+}
+
+std::vector<std::string> SheetScorer::fieldsOf(const SheetRow& row, std::size_t width) const {
+    std::vector<std::string> fields(width);
+    for (const CellRun& run : row.cells) {
+        const std::string text = fieldText(run.cell);
+        for (std::size_t c = run.column; c < std::min(run.column + run.repeat, width); ++c)
+            fields[c] = text;
+    }
+    return fields;
+}
+
+bool SheetScorer::lookForHeader(const SheetRow& row) {
+    std::size_t width = 0;
+    for (const CellRun& run : row.cells) {
+        if (run.cell.kind != CellKind::Empty) width = run.column + run.repeat;
+    }
+    const std::vector<std::string> names = fieldsOf(row, width);
+    const auto mapped = mapColumns(names);
+    if (const auto* columns = std::get_if<ColumnMap>(&mapped)) {
+        columns_ = *columns;
+        width_ = width;
+        layout_ = layOut(names, options_.raw);
+        slots_.assign(width_, noResult);
+        for (std::size_t i = 0; i < layout_.places.size(); ++i) {
+            for (const std::size_t place : layout_.places[i]) {
+                if (place < width_) slots_[place] = i;
+            }
+        }
+        SheetRow header = row;
+        header.repeat = 1;
+        for (std::size_t i = width_; i < layout_.header.size(); ++i)
+            header.cells.push_back({i, 1, {CellKind::Text, layout_.header[i]}});
+        writer_.row(header);
+        // The header's repeats, if any, are rows of their own.
+        if (row.repeat > 1) {
+            for (std::size_t r = 1; r < row.repeat; ++r) scoreRow(row, row.number + r);
+        }
+        return true;
+    }
+    const std::size_t named = requiredColumnsNamed(names);
+    if (!best_ || named > bestNamed_) {
+        best_ = Header{names, row.number};
+        bestNamed_ = named;
+    }
+    return false;
+}
+
+bool SheetScorer::row(const SheetRow& row) {
+    if (columns_) {
+        if (row.empty()) {
+            writer_.row(row);
+        } else {
+            for (std::size_t r = 0; r < row.repeat; ++r) scoreRow(row, row.number + r);
+        }
+        return true;
+    }
+    if (row.empty() || !lookForHeader(row)) {
+        if (!row.empty() && ++triedRows_ == headerSearchRows) return false;
+        writer_.row(row);
+    }
+    return true;
+}
+
+void SheetScorer::scoreRow(const SheetRow& row, std::size_t number) {
+    const std::vector<std::string> fields = fieldsOf(row, width_);
+    const std::vector<std::string_view> views(fields.begin(), fields.end());
+    const CellPlace place{sheet_, number};
+    if (batch::scoreRow(views, width_, *columns_, result_, nullptr, &place)) {
+        ++scored_;
+    } else {
+        ++refused_;
+        if (options_.report && refusals_.size() < reportEvery)
+            refusals_.emplace_back(number, result_.error);
+    }
+
+    // The row's own cells but those a result takes, cells past the header
+    // after the results, then the results.
+    out_.number = number;
+    out_.repeat = 1;
+    out_.cells.clear();
+    const std::size_t added = layout_.header.size() - width_;
+    for (const CellRun& run : row.cells) {
+        for (std::size_t c = run.column; c < run.column + run.repeat; ++c) {
+            if (c >= width_)
+                out_.cells.push_back({c + added, 1, run.cell});
+            else if (slots_[c] == noResult)
+                out_.cells.push_back({c, 1, run.cell});
+        }
+    }
+    const std::vector<ResultColumn>& results = resultColumns();
+    for (std::size_t i = 0; i < layout_.places.size(); ++i) {
+        Cell cell = resultCell(result_, results[i]);
+        if (cell.kind == CellKind::Empty) continue;
+        for (const std::size_t place : layout_.places[i]) out_.cells.push_back({place, 1, cell});
+    }
+    std::sort(out_.cells.begin(), out_.cells.end(),
+              [](const CellRun& a, const CellRun& b) { return a.column < b.column; });
+    writer_.row(out_);
+    if ((scored_ + refused_) % reportEvery == 0) report(false);
+}
+
+void SheetScorer::report(bool last) {
+    if (!options_.report) return;
+    if (!last || scored_ != reportedScored_ || !refusals_.empty())
+        options_.report->rows(scored_ - reportedScored_, refusals_);
+    reportedScored_ = scored_;
+    refusals_.clear();
+}
+
+std::optional<std::pair<std::string, std::string>> SheetScorer::finish() {
+    report(true);
+    if (columns_) return std::nullopt;
+    if (!best_)
+        return std::pair{"лист \"" + sheet_ + "\"", std::string("на листе нет строки заголовка")};
+    std::string message = std::get<std::string>(mapColumns(best_->names));
+    if (triedRows_ > 1)
+        message += " (заголовок ищется в первых " + std::to_string(headerSearchRows) +
+                   " непустых строках листа; больше всего на него похожа строка " +
+                   std::to_string(best_->row) + ")";
+    return std::pair{where(best_->row), message};
+}
+
+}  // namespace quorvel::batch

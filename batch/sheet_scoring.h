@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "block_scorer.h"
+#include "row_scoring.h"
+#include "score_table.h"
+#include "sheet_rows.h"
+#include "workbook_writing.h"
+
+namespace quorvel::batch {
+
+// Scores a sheet's rows as they are read and hands them to the writer: the
+// header found by the rules of a table's header (the first of the first ten
+// rows with something in them that names every required column), the rows
+// before it and the empty ones as they are, and every row after it with
+// its results as number cells (the verdict and the message as text) in the
+// columns a table's results would take.
+class SheetScorer : public RowSink {
+   public:
+    SheetScorer(WorkbookWriter& writer, const ScoreOptions& options);
+
+    void beginSheet(std::string_view name) override;
+    bool row(const SheetRow& row) override;
+
+    // After the last row: the problem with the sheet as a whole (no header,
+    // say) as «where: message», or nothing.
+    std::optional<std::pair<std::string, std::string>> finish();
+
+    bool allScored() const { return refused_ == 0; }
+    std::size_t scored() const { return scored_; }
+    std::size_t refused() const { return refused_; }
+
+   private:
+    struct Header {
+        std::vector<std::string> names;
+        std::size_t row = 0;
+    };
+    std::vector<std::string> fieldsOf(const SheetRow& row, std::size_t width) const;
+    bool lookForHeader(const SheetRow& row);
+    void scoreRow(const SheetRow& row, std::size_t number);
+    void report(bool last);
+    std::string where(std::size_t row) const;
+
+    WorkbookWriter& writer_;
+    const ScoreOptions& options_;
+    std::string sheet_;
+    std::optional<ColumnMap> columns_;
+    std::size_t width_ = 0;
+    ResultLayout layout_;
+    std::vector<std::size_t> slots_;  // by column of the header: the result it holds, or none
+    std::size_t triedRows_ = 0;
+    std::optional<Header> best_;
+    std::size_t bestNamed_ = 0;
+    std::optional<std::pair<std::string, std::string>> problem_;
+    RowResult result_;
+    SheetRow out_;
+    std::size_t scored_ = 0, refused_ = 0, reportedScored_ = 0;
+    std::vector<std::pair<std::size_t, std::string>> refusals_;
+};
+
+}  // namespace quorvel::batch

@@ -1,0 +1,69 @@
+#include "workbook_reading.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "workbook_steps.h"
+
+namespace quorvel::batch {
+
+std::optional<WorkbookKind> workbookKind(const std::vector<std::string>& entries) {
+    const auto has = [&](std::string_view name) {
+        return std::find(entries.begin(), entries.end(), name) != entries.end();
+    };
+    if (has("xl/workbook.xml")) return WorkbookKind::Xlsx;
+    if (has("content.xml") && has("mimetype")) return WorkbookKind::Ods;
+    return std::nullopt;
+}
+
+std::string missingSheet(const std::string& wanted, const std::vector<std::string>& sheets) {
+    if (sheets.empty()) return "в книге нет листов";
+    std::string names;
+    for (const std::string& name : sheets) names += (names.empty() ? "\"" : ", \"") + name + "\"";
+    return "в книге нет листа \"" + wanted + "\"; листы книги: " + names;
+}
+
+std::string missingPart(const std::string& path) {
+    return "книга повреждена: в ней нет части " + path;
+}
+
+std::optional<std::size_t> countAttribute(std::string_view text, std::size_t limit) {
+    std::size_t count = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+    if (error != std::errc{} || end != text.data() + text.size() || count == 0 || count > limit)
+        return std::nullopt;
+    return count;
+}
+
+WorkbookReading::WorkbookReading(WorkbookKind kind, std::string wantedSheet, RowSink& rows)
+    : steps_(kind == WorkbookKind::Xlsx ? xlsxSteps(std::move(wantedSheet), rows)
+                                        : odsSteps(std::move(wantedSheet), rows)) {}
+
+WorkbookReading::~WorkbookReading() = default;
+
+std::optional<std::string> WorkbookReading::nextPart() const {
+    if (!problem_.empty()) return std::nullopt;
+    return steps_->nextPart();
+}
+
+XmlHandler& WorkbookReading::handler() {
+    return steps_->handler();
+}
+
+bool WorkbookReading::partRead(bool found) {
+    problem_ = steps_->partRead(found);
+    return problem_.empty();
+}
+
+const std::string& WorkbookReading::sheetName() const {
+    return steps_->sheetName;
+}
+
+std::vector<std::string> WorkbookReading::otherSheets() const {
+    std::vector<std::string> others = steps_->sheets;
+    const auto read = std::find(others.begin(), others.end(), steps_->sheetName);
+    if (read != others.end()) others.erase(read);
+    return others;
+}
+
+}  // namespace quorvel::batch

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace quorvel::batch {
+
+// An element's or attribute's name as "namespace local" (one space between),
+// or the local name alone for one without a namespace.
+struct XmlAttribute {
+    std::string_view name;
+    std::string_view value;
+};
+
+// What a parser of an XML document reports, in document order: the
+// command line's parser and the page's DOM walk report the same events.
+class XmlHandler {
+   public:
+    virtual ~XmlHandler() = default;
+    virtual void start(std::string_view name, std::span<const XmlAttribute> attributes) = 0;
+    virtual void end(std::string_view name) = 0;
+    virtual void text(std::string_view text) = 0;
+    // Set once the handler wants no more of the document because it is
+    // wrong: why.
+    const std::string& problem() const { return problem_; }
+    // Whether the parser should stop: a problem, or the handler has what it needs.
+    bool wantsNoMore() const { return stop_ || !problem_.empty(); }
+
+   protected:
+    std::string problem_;
+    bool stop_ = false;
+};
+
+// The local part of such a name, and its namespace.
+inline std::string_view localName(std::string_view name) {
+    const auto space = name.rfind(' ');
+    return space == std::string_view::npos ? name : name.substr(space + 1);
+}
+inline std::string_view namespaceOf(std::string_view name) {
+    const auto space = name.rfind(' ');
+    return space == std::string_view::npos ? std::string_view() : name.substr(0, space);
+}
+
+// The value of the attribute of that local name (in that namespace, when
+// one is given), or nothing.
+inline std::string_view attribute(std::span<const XmlAttribute> attributes, std::string_view local,
+                                  std::string_view ns = {}) {
+    for (const XmlAttribute& attribute : attributes) {
+        if (localName(attribute.name) == local && (ns.empty() || namespaceOf(attribute.name) == ns))
+            return attribute.value;
+    }
+    return {};
+}
+
+}  // namespace quorvel::batch

@@ -173,6 +173,7 @@ class OdsSteps : public WorkbookReading::Steps {
             booleanValue = attribute(attributes, "boolean-value", officeNs);
             stringValue = attribute(attributes, "string-value", officeNs);
             hasStringValue = !stringValue.empty();
+            formula = attribute(attributes, "formula", tableNs);
         }
 
         void endCell() {
@@ -193,6 +194,9 @@ class OdsSteps : public WorkbookReading::Steps {
         // .ods cell's value.
         Cell meaning() const {
             if (errorValue) return {CellKind::Error, cellText};
+            // LibreOffice keeps a boolean it did not make itself as this formula.
+            if (valueType == "float" && (formula == "of:=TRUE()" || formula == "of:=FALSE()"))
+                return {CellKind::Boolean, formula == "of:=TRUE()" ? "TRUE" : "FALSE"};
             if (valueType == "float" || valueType == "percentage" || valueType == "currency")
                 return {CellKind::Number, value};
             if (valueType == "date") return {CellKind::Date, dateValue};
@@ -216,7 +220,8 @@ class OdsSteps : public WorkbookReading::Steps {
         std::size_t column = 0, repeat = 1;
         bool inCell = false, covered = false, errorValue = false, hasStringValue = false;
         int paragraphs = 0, inParagraph = 0;
-        std::string cellText, valueType, value, dateValue, timeValue, booleanValue, stringValue;
+        std::string cellText, valueType, value, dateValue, timeValue, booleanValue, stringValue,
+            formula;
     };
 
     Part part_ = Part::Manifest;

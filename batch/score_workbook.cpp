@@ -5,11 +5,6 @@
 
 namespace quorvel::batch {
 
-const std::string oldXlsRefusal =
-    "это книга старого формата .xls: сохраните её как .xlsx или .ods (LibreOffice Calc: Файл > "
-    "Сохранить как; Excel: Файл > Сохранить как > Книга Excel) и дайте этот файл";
-const std::string notAWorkbook = "это ZIP-архив, но не книга .xlsx или .ods";
-
 std::string inflatedTooFar(const std::string& path) {
     return "часть книги " + path +
            " распаковывается во много раз больше своего размера; такой файл не читается";
@@ -18,19 +13,6 @@ std::string inflatedTooFar(const std::string& path) {
 std::string malformedXml(const std::string& path, const std::string& detail) {
     return "книга повреждена: в части " + path + " ошибка XML" +
            (detail.empty() ? "" : " (" + detail + ")");
-}
-
-WorkbookSignature workbookSignature(std::string_view head) {
-    if (head.starts_with("PK\x03\x04")) return WorkbookSignature::Zip;
-    // An encrypted .xlsx is a compound file, as an .xls is, whose streams
-    // are named in UTF-16: one of them holds the encrypted book.
-    if (head.starts_with("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
-        constexpr char name[] = "E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e";
-        return head.find(std::string_view(name, sizeof name - 1)) != std::string_view::npos
-                   ? WorkbookSignature::PasswordProtected
-                   : WorkbookSignature::OldXls;
-    }
-    return WorkbookSignature::None;
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "error_output.h"
 #include "score_table.h"
 #include "workbook_reading.h"
+#include "workbook_signature.h"
 #include "workbook_writing.h"
 #include "xml_events.h"
 
@@ -52,12 +53,5 @@ std::string malformedXml(const std::string& path, const std::string& detail);
 // Returns the exit status, as scoreTable's.
 int scoreWorkbook(WorkbookArchive& archive, WorkbookOutput& output, ErrorOutput& err,
                   const std::string& name, const std::string& sheet, const ScoreOptions& options);
-
-// What the first bytes of a file say about it as a workbook.
-enum class WorkbookSignature { None, Zip, PasswordProtected, OldXls };
-WorkbookSignature workbookSignature(std::string_view head);
-// The message for an old .xls book.
-extern const std::string oldXlsRefusal;
-extern const std::string notAWorkbook;
 
 }  // namespace quorvel::batch

@@ -1,5 +1,7 @@
 #include "text_encoding.h"
 
+#include "workbook_signature.h"
+
 #include <algorithm>
 #include <iterator>
 #include <optional>
@@ -120,8 +122,12 @@ Sniffed sniff(std::string_view head) {
         "это книга электронной таблицы, а не текст CSV: сохраните её как CSV "
         "(LibreOffice Calc: Файл > Сохранить как > Текст CSV; Excel: Файл > "
         "Сохранить как > CSV UTF-8) и дайте этот файл";
-    if (head.starts_with("PK\x03\x04") || head.starts_with("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
-        return {Encoding::Utf8, 0, std::string(refusal)};
+    switch (workbookSignature(head)) {
+        case WorkbookSignature::None: break;
+        case WorkbookSignature::Zip: return {Encoding::Utf8, 0, std::string(refusal)};
+        case WorkbookSignature::PasswordProtected:
+            return {Encoding::Utf8, 0, std::string(passwordProtected)};
+        case WorkbookSignature::OldXls: return {Encoding::Utf8, 0, oldXlsRefusal};
     }
     if (head.starts_with(utf8Mark)) return {Encoding::Utf8WithBom, utf8Mark.size(), {}};
     if (head.starts_with(utf16LEMark)) return {Encoding::Utf16LE, utf16LEMark.size(), {}};

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sheet_rows.h"
+#include "workbook_signature.h"
 #include "xml_events.h"
 
 namespace quorvel::batch {
@@ -18,12 +19,8 @@ enum class WorkbookKind { Xlsx, Ods };
 // nothing for an archive that is neither.
 std::optional<WorkbookKind> workbookKind(const std::vector<std::string>& entries);
 
-// A book that only its password opens.
-inline constexpr std::string_view passwordProtected =
-    "файл защищён паролем: сохраните книгу без пароля и дайте этот файл";
-
 // The most text a book's shared strings may hold in all, and one cell.
-inline constexpr std::size_t sharedTextLimit = std::size_t(256) << 20;
+inline constexpr std::size_t sharedTextLimit = std::size_t(64) << 20;
 inline constexpr std::size_t cellTextLimit = std::size_t(1) << 20;
 
 // Reads a workbook's sheet part by part, whoever inflates and parses the

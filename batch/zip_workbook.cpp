@@ -1,6 +1,7 @@
 #include "zip_workbook.h"
 
-#include <expat.h>
+#include "xml_stream_parser.h"
+
 #include <unistd.h>
 #include <zip.h>
 
@@ -14,56 +15,10 @@ namespace quorvel::batch {
 
 struct ZipWorkbook::Archive {
     zip_t* zip = nullptr;
-    std::string problem;
     ~Archive() {
         if (zip) zip_discard(zip);
     }
 };
-
-namespace {
-
-std::string damaged(const std::string& detail) {
-    return "архив книги повреждён или обрезан (" + detail + ")";
-}
-
-// Hands expat's events to a handler, stopping the parser once the handler
-// wants no more.
-struct ExpatRelay {
-    XML_Parser parser;
-    XmlHandler& handler;
-    std::vector<XmlAttribute> attributes;
-    bool doctype = false;
-
-    void stopIfDone() {
-        if (handler.wantsNoMore()) XML_StopParser(parser, XML_FALSE);
-    }
-    static void start(void* data, const XML_Char* name, const XML_Char** pairs) {
-        auto& relay = *static_cast<ExpatRelay*>(data);
-        relay.attributes.clear();
-        for (; pairs[0]; pairs += 2) relay.attributes.push_back({pairs[0], pairs[1]});
-        relay.handler.start(name, relay.attributes);
-        relay.stopIfDone();
-    }
-    static void end(void* data, const XML_Char* name) {
-        auto& relay = *static_cast<ExpatRelay*>(data);
-        relay.handler.end(name);
-        relay.stopIfDone();
-    }
-    static void text(void* data, const XML_Char* text, int length) {
-        auto& relay = *static_cast<ExpatRelay*>(data);
-        relay.handler.text(std::string_view(text, std::size_t(length)));
-        relay.stopIfDone();
-    }
-    // A book's parts declare no document types; one that does is refused
-    // before any entity of it could be expanded.
-    static void startDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
-        auto& relay = *static_cast<ExpatRelay*>(data);
-        relay.doctype = true;
-        XML_StopParser(relay.parser, XML_FALSE);
-    }
-};
-
-}  // namespace
 
 ZipWorkbook::ZipWorkbook(int fd) : archive_(std::make_unique<Archive>()) {
     int error = 0;
@@ -72,7 +27,7 @@ ZipWorkbook::ZipWorkbook(int fd) : archive_(std::make_unique<Archive>()) {
         close(fd);
         zip_error_t detail;
         zip_error_init_with_code(&detail, error);
-        problem_ = damaged(zip_error_strerror(&detail));
+        problem_ = damagedArchive(zip_error_strerror(&detail));
         zip_error_fini(&detail);
     }
 }
@@ -107,23 +62,17 @@ bool ZipWorkbook::parse(const std::string& path, XmlHandler& handler) {
     }
     zip_file_t* file = zip_fopen(zip, path.c_str(), 0);
     if (!file) {
-        problem_ = damaged(zip_strerror(zip));
+        problem_ = damagedArchive(zip_strerror(zip));
         return true;
     }
-    XML_Parser parser = XML_ParserCreateNS("UTF-8", ' ');
-    ExpatRelay relay{parser, handler, {}};
-    XML_SetUserData(parser, &relay);
-    XML_SetElementHandler(parser, ExpatRelay::start, ExpatRelay::end);
-    XML_SetCharacterDataHandler(parser, ExpatRelay::text);
-    XML_SetStartDoctypeDeclHandler(parser, ExpatRelay::startDoctype);
-
+    XmlStreamParser parser(handler);
+    // Pieces no bigger than expat takes at once.
     std::vector<char> buffer(std::size_t(256) << 10);
     unsigned long long inflated = 0;
-    bool last = false;
-    while (!last) {
+    for (bool last = false; !last;) {
         const zip_int64_t got = zip_fread(file, buffer.data(), buffer.size());
         if (got < 0) {
-            problem_ = damaged(zip_file_strerror(file));
+            problem_ = damagedArchive(zip_file_strerror(file));
             break;
         }
         inflated += zip_uint64_t(got);
@@ -133,20 +82,11 @@ bool ZipWorkbook::parse(const std::string& path, XmlHandler& handler) {
             break;
         }
         last = got == 0;
-        if (XML_Parse(parser, buffer.data(), int(got), last) == XML_STATUS_ERROR) {
-            if (relay.doctype)
-                problem_ = malformedXml(path, "объявление DOCTYPE");
-            else if (handler.wantsNoMore())
-                problem_.clear();  // the handler stopped it and says why
-            else
-                problem_ = malformedXml(path, "строка " +
-                                                  std::to_string(XML_GetCurrentLineNumber(parser)) +
-                                                  ": " + XML_ErrorString(XML_GetErrorCode(parser)));
+        if (!parser.feed(std::string_view(buffer.data(), std::size_t(got)), last)) {
+            if (!parser.error().empty()) problem_ = malformedXml(path, parser.error());
             break;
         }
-        if (handler.wantsNoMore()) break;
     }
-    XML_ParserFree(parser);
     zip_fclose(file);
     return true;
 }

@@ -64,13 +64,15 @@ inline constexpr std::string_view computedBy =
 namespace table_texts {
 inline constexpr std::string_view title = "Обработка таблицы";
 inline constexpr std::string_view choose =
-    "Выберите таблицу (CSV или текст из электронной таблицы) или перетащите её сюда";
+    "Выберите таблицу (CSV, текст из электронной таблицы или книгу .xlsx, .ods) или "
+    "перетащите её сюда";
 inline constexpr std::string_view file = "Файл таблицы";
 inline constexpr std::string_view raw = "Добавить сырые значения шкал и индекс";
 inline constexpr std::string_view progress = "Ход обработки";
 inline constexpr std::string_view cancel = "Отмена";
 inline constexpr std::string_view save = "Сохранить";
 inline constexpr std::string_view scoring = "«{name}»: прочитано {read} из {size}, строк: {rows}";
+inline constexpr std::string_view readingBook = "«{name}»: книга читается и считается";
 inline constexpr std::string_view done =
     "«{name}»: строк обработано: {scored}, отклонено: {refused}.";
 inline constexpr std::string_view refusedLine = "строка {line}: {message}";

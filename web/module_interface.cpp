@@ -21,6 +21,20 @@
 // it goes, tells rows_scored(count) and row_refused(line, message, length)
 // after each stretch of rows, and returns quorvel-score's exit status,
 // answering with what quorvel-score would print on its error output.
+//
+// quorvel_score_workbook scores a workbook as quorvel-score does, for the
+// page, which has already read the archive's directory and inflated its
+// parts. The request in the buffer holds fields as "Ввод"'s do: the file's
+// name, the sheet wanted (or ""), why the archive could not be read (or
+// ""), then the name of every entry. The module asks for each part it reads
+// through the import part_events(path, length): the page parses the part
+// and writes its events (as replayXmlEvents reads them) into the buffer that
+// quorvel_events_buffer(size) returns, and returns their length, or -1 for
+// no such part, -2 for one that inflates too far, -3 for an encrypted one,
+// -4 for one that is not XML, -5 for one that cannot be inflated. The scored sheet's part goes to
+// write_output as it is written; then book_part(path, length, bytes, size, stored, sheet) names
+// every part of the written book in order (for the sheet's, sheet is 1 and its bytes are those
+// written). It returns the exit status and answers with what quorvel-score would print.
 
 #include <algorithm>
 #include <cstddef>
@@ -33,11 +47,14 @@
 #include "commands.h"
 #include "result_sheet.h"
 #include "score_table.h"
+#include "score_workbook.h"
+#include "xml_event_replay.h"
 
 namespace {
 
 std::string request;
 std::string answer;
+std::string events;
 std::optional<quorvel::form::SheetSubject> lastScored;
 
 constexpr std::size_t requestFields = 2 + quorvel::entryBoxCount;
@@ -70,6 +87,10 @@ QUORVEL_IMPORT(write_output) void quorvelWriteOutput(const char* bytes, std::siz
 QUORVEL_IMPORT(rows_scored) void quorvelRowsScored(std::size_t count);
 QUORVEL_IMPORT(row_refused)
 void quorvelRowRefused(std::size_t line, const char* message, std::size_t length);
+QUORVEL_IMPORT(part_events) std::ptrdiff_t quorvelPartEvents(const char* path, std::size_t length);
+QUORVEL_IMPORT(book_part)
+void quorvelBookPart(const char* path, std::size_t length, const char* bytes, std::size_t size,
+                     int stored, int sheet);
 
 namespace {
 
@@ -99,6 +120,52 @@ class PageReport : public quorvel::batch::RowReport {
         for (const auto& [line, message] : refused)
             quorvelRowRefused(line, message.data(), message.size());
     }
+};
+
+// The page's workbook: its entries as the page listed them, each part's
+// events as the page parsed them.
+class PageArchive : public quorvel::batch::WorkbookArchive {
+   public:
+    PageArchive(std::vector<std::string> entries, const std::string& problem)
+        : entries_(std::move(entries)) {
+        if (!problem.empty()) problem_ = quorvel::batch::damagedArchive(problem);
+    }
+    std::vector<std::string> entries() override { return entries_; }
+    bool parse(const std::string& path, quorvel::batch::XmlHandler& handler) override {
+        using namespace quorvel::batch;
+        const std::ptrdiff_t length = quorvelPartEvents(path.data(), path.size());
+        switch (length) {
+            case -1: return false;
+            case -2: problem_ = inflatedTooFar(path); return true;
+            case -3: problem_ = std::string(passwordProtected); return true;
+            case -4: problem_ = malformedXml(path, ""); return true;
+            case -5:
+                problem_ = damagedArchive("часть " + path + " не распаковывается");
+                return true;
+            default: break;
+        }
+        if (!replayXmlEvents(std::string_view(events).substr(0, std::size_t(length)), handler))
+            problem_ = malformedXml(path, "");
+        events = std::string();
+        return true;
+    }
+
+   private:
+    std::vector<std::string> entries_;
+};
+
+class PageBookOutput : public quorvel::batch::WorkbookOutput {
+   public:
+    quorvel::batch::ByteSink& sheetPart() override { return sheet_; }
+    std::string write(const std::vector<quorvel::batch::ArchivePart>& parts) override {
+        for (const quorvel::batch::ArchivePart& part : parts)
+            quorvelBookPart(part.path.data(), part.path.size(), part.bytes.data(),
+                            part.bytes.size(), part.stored ? 1 : 0, part.sheet ? 1 : 0);
+        return {};
+    }
+
+   private:
+    PageSink sheet_;
 };
 
 }  // namespace
@@ -166,4 +233,26 @@ QUORVEL_EXPORT(quorvel_answer) const char* quorvelAnswer() {
 
 QUORVEL_EXPORT(quorvel_answer_length) std::size_t quorvelAnswerLength() {
     return answer.size();
+}
+
+QUORVEL_EXPORT(quorvel_events_buffer) char* quorvelEventsBuffer(std::size_t size) {
+    events.resize(size);
+    return events.data();
+}
+
+QUORVEL_EXPORT(quorvel_score_workbook) int quorvelScoreWorkbook(std::size_t length, int raw) {
+    std::string_view rest(request.data(), std::min(length, request.size()));
+    std::string_view name, sheet, problem, entry;
+    if (!nextField(rest, name) || !nextField(rest, sheet) || !nextField(rest, problem)) return 2;
+    std::vector<std::string> entries;
+    while (nextField(rest, entry)) entries.emplace_back(entry);
+    PageArchive archive(std::move(entries), std::string(problem));
+    PageBookOutput output;
+    PageReport report;
+    quorvel::batch::StringErrors err;
+    const int status =
+        quorvel::batch::scoreWorkbook(archive, output, err, std::string(name), std::string(sheet),
+                                      {.raw = raw != 0, .report = &report});
+    answer = err.str();
+    return status;
 }

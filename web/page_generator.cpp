@@ -191,7 +191,8 @@ nlohmann::json designData() {
     data["tableTexts"] = {{"scoring", table::scoring},         {"done", table::done},
                           {"refusedLine", table::refusedLine}, {"moreRefused", table::moreRefused},
                           {"failed", table::failed},           {"cancelled", table::cancelled},
-                          {"replaced", table::replaced},       {"savedSuffix", table::savedSuffix}};
+                          {"replaced", table::replaced},       {"savedSuffix", table::savedSuffix},
+                          {"readingBook", table::readingBook}};
     return data;
 }
 

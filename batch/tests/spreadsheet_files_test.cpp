@@ -216,16 +216,22 @@ INSTANTIATE_TEST_SUITE_P(
                          "Значение в поле \"\"A\"\" не является числом"}}),
     [](const auto& info) { return info.param.name; });
 
-TEST(SpreadsheetFiles, WorkbooksAreRefusedWithHowToSaveThemAsCsv) {
-    for (const std::string& start : {std::string("PK\x03\x04\x14\x00\x06\x00", 8),
-                                     std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\x00\x00", 10)}) {
+// The command line and the page read workbooks before they come here; what
+// reaches the table reader is refused with what to do.
+TEST(SpreadsheetFiles, WorkbooksGivenAsTablesAreRefusedWithWhatToDo) {
+    const std::string compound("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\x00\x00", 10);
+    const std::string encryptedStream("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e", 31);
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string("PK\x03\x04\x14\x00\x06\x00", 8), "это книга электронной таблицы"},
+        {compound, "это книга старого формата .xls: сохраните её как .xlsx или .ods"},
+        {compound + std::string(100, '\0') + encryptedStream, "файл защищён паролем"},
+    };
+    for (const auto& [start, message] : cases) {
         std::string output;
         StringErrors err;
         EXPECT_EQ(scoreTable(start + "sex;age;A\n", output, err, "book.xlsx", {}), exitFormatError);
         EXPECT_TRUE(output.empty());
-        EXPECT_EQ(err.str().find("quorvel-score: book.xlsx: это книга электронной таблицы"), 0u)
-            << err.str();
-        EXPECT_NE(err.str().find("Сохранить как > Текст CSV"), std::string::npos);
+        EXPECT_EQ(err.str().find("quorvel-score: book.xlsx: " + message), 0u) << err.str();
         EXPECT_EQ(err.str().find('\n'), err.str().size() - 1);
     }
 }

@@ -60,8 +60,12 @@ const quorvel = (() => {
             },
         };
     }
+    // An instance that scores no workbooks. The table worker takes this function's text too.
+    function noBooks() {
+        return { part_events: () => -1, book_part: () => {} };
+    }
     // The window's instance scores no tables.
-    const noTables = { read_input: () => -1, write_output: () => {}, rows_scored: () => {}, row_refused: () => {} };
+    const noTables = { read_input: () => -1, write_output: () => {}, rows_scored: () => {}, row_refused: () => {}, ...noBooks() };
 
     let core = null;
     const compiled = WebAssembly.compile(moduleBytes());
@@ -237,6 +241,7 @@ const quorvel = (() => {
                     if (firstRefused.length < 10)
                         firstRefused.push({ line, message: decoder.decode(bytes().subarray(at, at + length)) });
                 },
+                ...noBooks(),
             };
             const instance = new WebAssembly.Instance(module, { quorvel: host, wasi_snapshot_preview1: systemCalls(() => exports.memory) });
             exports = instance.exports;
@@ -261,7 +266,7 @@ const quorvel = (() => {
         }
     }
     const workerSource = URL.createObjectURL(
-        new Blob([`${systemCalls.toString()}\n(${tableWorker.toString()})();`], { type: "text/javascript" }));
+        new Blob([`${systemCalls.toString()}\n${noBooks.toString()}\n(${tableWorker.toString()})();`], { type: "text/javascript" }));
 
     // The table in a new worker; the second argument hears of its progress.
     // Resolves to what quorvel-score would give: {status, message, table,
@@ -548,7 +553,9 @@ const quorvel = (() => {
                     if (typeof part === "number") return part;
                     const list = events(part);
                     if (typeof list === "number") return list;
-                    memoryBytes().set(list, exports.quorvel_events_buffer(list.length));
+                    // Made room for first: memory that grows leaves older views of it empty.
+                    const into = exports.quorvel_events_buffer(list.length);
+                    memoryBytes().set(list, into);
                     return list.length;
                 },
                 book_part(pathAt, pathLength, at, size, stored, isSheet) {

@@ -5,17 +5,23 @@ compared byte for byte with what quorvel-score writes. Run by CTest with
 QUORVEL_PAGE (the page) and QUORVEL_SCORER (quorvel-score)."""
 
 import base64
+import io
 import os
 import pathlib
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
+import zipfile
 
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
 import browser
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "batch" / "tests"))
+import workbook_books as books  # noqa: E402
 
 PAGE = pathlib.Path(os.environ["QUORVEL_PAGE"]).resolve()
 SCORER = os.environ["QUORVEL_SCORER"]
@@ -67,21 +73,21 @@ class TablePanel(unittest.TestCase):
         self.driver.get(PAGE.as_uri())
         self.driver.execute_async_script("quorvel.ready.then(arguments[0])")
 
-    def score_in_page(self, name, data, raw=False):
+    def score_in_page(self, name, data, raw=False, sheet=""):
         """quorvel.scoreTable on a File of those bytes: the outcome, or the error."""
         return self.driver.execute_async_script("""
-            const [name, data, raw, done] = arguments;
+            const [name, data, raw, sheet, done] = arguments;
             const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
             const text = async (blob) => {
                 let s = "";
                 for (const b of new Uint8Array(await blob.arrayBuffer())) s += String.fromCharCode(b);
                 return btoa(s);
             };
-            quorvel.scoreTable(new File([bytes], name), { raw }).then(
+            quorvel.scoreTable(new File([bytes], name), { raw, sheet }).then(
                 async (r) => done({ table: await text(r.table), scored: r.scored, refused: r.refused,
                                     messages: r.messages, warning: r.warning }),
                 async (e) => done({ error: e.message, table: e.table ? await text(e.table) : null }));
-        """, name, base64.b64encode(data).decode(), raw)
+        """, name, base64.b64encode(data).decode(), raw, sheet)
 
     def test_tables_come_back_as_the_program_writes_them(self):
         for name, data in CASES.items():
@@ -112,7 +118,7 @@ class TablePanel(unittest.TestCase):
         self.assertIn("«sex», значение «X»", outcome["messages"][1]["message"])
 
     def test_files_the_program_refuses_are_refused_with_its_message(self):
-        for name, data in {"book.xlsx": b"PK\x03\x04" + bytes(100), "empty.csv": b"",
+        for name, data in {"empty.csv": b"",
                            "columns.csv": b"id;age\n1;30\n", "picture.png": bytes(range(256)) * 64,
                            "quote.csv": table(";", [["1", "M", '"30', *ROW]]).encode()}.items():
             with self.subTest(name):
@@ -191,6 +197,101 @@ class TablePanel(unittest.TestCase):
         messages = [e.text for e in self.driver.find_elements(By.CSS_SELECTOR, "#tableMessages li")]
         self.assertEqual(messages, ["Обработка «large.csv» отменена: выбран другой файл."])
         path.unlink()
+
+
+
+def parts(book):
+    """A book's archive as its parts' names, in order, and bytes."""
+    with zipfile.ZipFile(io.BytesIO(book)) as archive:
+        return [(name, archive.read(name)) for name in archive.namelist()]
+
+
+class BooksInThePanel(unittest.TestCase):
+    """Workbooks scored in the page: the same parts, byte for byte, as
+    quorvel-score writes into its book."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.directory = pathlib.Path(tempfile.mkdtemp(prefix="quorvel-page-books-"))
+        cls.downloads = cls.directory / "downloads"
+        cls.downloads.mkdir()
+        books.openpyxl_book(cls.directory / "openpyxl.xlsx", formulas=False)
+        books.openpyxl_book(cls.directory / "formulas.xlsx", formulas=True)
+        ods, = books.soffice_convert([cls.directory / "formulas.xlsx"], "ods", cls.directory / "lo")
+        xlsx, = books.soffice_convert([ods], "xlsx", cls.directory / "lo" / "x")
+        cls.books = [cls.directory / "openpyxl.xlsx", ods, xlsx]
+        cls.driver = browser.start("ru", downloads=cls.downloads)
+
+    @classmethod
+    def tearDownClass(cls):
+        browser.stop(cls.driver)
+
+    setUp = TablePanel.setUp
+    score_in_page = TablePanel.score_in_page
+    wait_for = TablePanel.wait_for
+
+    def scored_by_the_program(self, path, *options):
+        out = self.directory / ("scored-" + path.name)
+        run = subprocess.run([SCORER, *options, path.name, "-o", str(out)], cwd=path.parent,
+                             capture_output=True, check=False)
+        return (out.read_bytes() if out.exists() else None), run.returncode, run.stderr.decode().strip()
+
+    def test_books_come_back_as_the_program_writes_them(self):
+        for path in self.books:
+            for options in ([], ["--raw"], ["--sheet", "Заметки"]):
+                with self.subTest(path.name, options=options):
+                    expected, status, err = self.scored_by_the_program(path, *options)
+                    outcome = self.score_in_page(path.name, path.read_bytes(), "--raw" in options,
+                                                 options[1] if "--sheet" in options else "")
+                    if status == 2:
+                        self.assertEqual(outcome["error"], err)
+                        continue
+                    self.assertEqual(parts(base64.b64decode(outcome["table"])), parts(expected))
+                    self.assertEqual(outcome["warning"], err)
+                    self.assertEqual((outcome["scored"], outcome["refused"]), (5, 6))
+                    self.assertIn("ячейка", outcome["messages"][0]["message"])
+
+    def test_bad_books_are_refused_with_the_programs_message(self):
+        good = self.books[0].read_bytes()
+        cases = {"half.xlsx": good[: len(good) // 2], "old.xls": b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1" + bytes(600)}
+        for name, entries in {
+                "notes.zip": {"notes.txt": "не книга"},
+                "nosheet.xlsx": {"xl/workbook.xml": '<workbook><sheets><sheet name="Л" r:id="r1" '
+                                 'xmlns:r="urn:r"/></sheets></workbook>',
+                                 "xl/_rels/workbook.xml.rels": "<Relationships/>"},
+                "broken.xlsx": {"xl/workbook.xml": "<workbook><sheets>"},
+                "locked.ods": {"mimetype": "application/vnd.oasis.opendocument.spreadsheet",
+                               "META-INF/manifest.xml": "<manifest><encryption-data/></manifest>",
+                               "content.xml": "?"},
+                "bomb.xlsx": {"xl/workbook.xml": "<workbook>" + " " * (30 << 20) + "</workbook>"}}.items():
+            book = io.BytesIO()
+            with zipfile.ZipFile(book, "w", zipfile.ZIP_DEFLATED) as archive:
+                for entry, data in entries.items():
+                    archive.writestr(entry, data)
+            cases[name] = book.getvalue()
+        for name, data in cases.items():
+            with self.subTest(name):
+                (self.directory / name).write_bytes(data)
+                _, status, err = self.scored_by_the_program(self.directory / name)
+                self.assertEqual(status, 2)
+                outcome = self.score_in_page(name, data)
+                # Why an archive is damaged, each reader says in its own words.
+                self.assertEqual(outcome["error"].split(" (")[0], err.split(" (")[0])
+
+    def test_a_chosen_book_is_saved_as_the_program_writes_it(self):
+        path = self.books[1]
+        self.driver.find_element(By.ID, "tableFile").send_keys(str(path))
+        self.wait_for("return !document.getElementById('tableSave').hidden")
+        status = self.driver.find_element(By.ID, "tableStatus").text
+        self.assertIn("строк обработано: 5, отклонено: 6", status)
+        self.driver.find_element(By.ID, "tableSave").click()
+        saved = self.downloads / (path.stem + "-результаты.ods")
+        for _ in range(100):
+            if saved.exists():
+                break
+            time.sleep(0.1)
+        expected, _, _ = self.scored_by_the_program(path)
+        self.assertEqual(parts(saved.read_bytes()), parts(expected))
 
 
 if __name__ == "__main__":

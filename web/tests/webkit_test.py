@@ -5,12 +5,14 @@ disabled, a table scored in the page as quorvel-score scores it. Run by CTest
 with QUORVEL_PAGE, QUORVEL_CASES and QUORVEL_SCORER."""
 
 import base64
+import io
 import json
 import os
 import pathlib
 import subprocess
 import tempfile
 import unittest
+import zipfile
 
 from selenium import webdriver
 from selenium.webdriver.common.keys import Keys
@@ -130,6 +132,45 @@ class TablesInWebKit(unittest.TestCase):
         """, base64.b64encode(table).decode())
         self.assertNotIn("Error", got)
         self.assertEqual(base64.b64decode(got), expected)
+
+    def test_a_workbook_comes_back_as_quorvel_score_writes_it(self):
+        driver.get(PAGE.as_uri())
+        driver.execute_async_script("quorvel.ready.then(arguments[0])")
+        with tempfile.TemporaryDirectory() as directory:
+            path = pathlib.Path(directory) / "group.ods"
+            content = ("<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:"
+                       "xmlns:office:1.0\" xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:"
+                       "table:1.0\" xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\">"
+                       "<office:body><office:spreadsheet><table:table table:name=\"Группа\">" +
+                       "".join("<table:table-row>" + "".join(
+                           f"<table:table-cell office:value-type=\"string\"><text:p>{v}</text:p>"
+                           "</table:table-cell>" for v in row.split(";")) + "</table:table-row>"
+                           for row in ["Пол;Возраст;A;B;C;E;F;G;H;I;L;M;N;O;Q1;Q2;Q3;Q4",
+                                       "ж;41;" + ";".join(["5,5"] * 16), "м;15;" + ";".join(["6"] * 16)]) +
+                       "</table:table></office:spreadsheet></office:body></office:document-content>")
+            with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as book:
+                book.writestr("mimetype", "application/vnd.oasis.opendocument.spreadsheet")
+                book.writestr("content.xml", content)
+            subprocess.run([SCORER, "group.ods", "-o", "scored.ods"], cwd=directory, check=False)
+            expected = parts((pathlib.Path(directory) / "scored.ods").read_bytes())
+            data = path.read_bytes()
+        got = driver.execute_async_script("""
+            const [data, done] = arguments;
+            const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+            quorvel.scoreTable(new File([bytes], "group.ods")).then(async ({ table }) => {
+                let text = "";
+                for (const b of new Uint8Array(await table.arrayBuffer())) text += String.fromCharCode(b);
+                done(btoa(text));
+            }, (e) => done(String(e)));
+        """, base64.b64encode(data).decode())
+        self.assertNotIn("Error", got)
+        self.assertEqual(parts(base64.b64decode(got)), expected)
+
+
+def parts(book):
+    """A book's archive as its parts' names, in order, and bytes."""
+    with zipfile.ZipFile(io.BytesIO(book)) as archive:
+        return [(name, archive.read(name)) for name in archive.namelist()]
 
 
 if __name__ == "__main__":

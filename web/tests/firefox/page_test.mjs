@@ -166,6 +166,35 @@ test("tables come back as quorvel-score writes them", async () => {
             }, name, bytes.toString("base64"));
             assert.deepEqual(Buffer.from(got, "base64"), expected, name);
         }
+        // A workbook by openpyxl: the page's book holds quorvel-score's parts, byte for byte.
+        const python = "/usr/bin/python3";
+        const writeBook = [
+            "import openpyxl, sys",
+            "book = openpyxl.Workbook()",
+            "for row in sys.argv[1:]:",
+            "    book.active.append([int(v) if v.isdigit() else v for v in row.split(';')])",
+            "book.save('book.xlsx')",
+        ].join("\n");
+        execFileSync(python, ["-c", writeBook, header, `1;M;30;${row}`, `2;Ж;15;${row}`], { cwd: work });
+        try {
+            execFileSync(scorer, ["book.xlsx", "-o", "program.xlsx"], { cwd: work, stdio: "ignore" });
+        } catch {
+            // some rows refused: status 1
+        }
+        const book = await page.evaluate(async (data) => {
+            const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+            const { table } = await quorvel.scoreTable(new File([bytes], "book.xlsx"));
+            let text = "";
+            for (const b of new Uint8Array(await table.arrayBuffer())) text += String.fromCharCode(b);
+            return btoa(text);
+        }, readFileSync(join(work, "book.xlsx")).toString("base64"));
+        writeFileSync(join(work, "page.xlsx"), Buffer.from(book, "base64"));
+        const sameParts = [
+            "import sys, zipfile",
+            "parts = lambda path: [(n, zipfile.ZipFile(path).read(n)) for n in zipfile.ZipFile(path).namelist()]",
+            "print(parts(sys.argv[1]) == parts(sys.argv[2]))",
+        ].join("\n");
+        assert.equal(execFileSync(python, ["-c", sameParts, "program.xlsx", "page.xlsx"], { cwd: work }).toString().trim(), "True");
     } finally {
         rmSync(work, { recursive: true, force: true });
     }

@@ -197,6 +197,16 @@ std::optional<Sex> parseSex(std::string_view text) {
     return std::nullopt;
 }
 
+std::variant<std::size_t, std::string> sheetIdColumn(const std::vector<std::string>& header,
+                                                     const std::string& wanted) {
+    for (std::size_t column = 0; column < header.size(); ++column) {
+        if (foldForMatching(header[column]) == foldForMatching(wanted)) return column;
+    }
+    std::string names;
+    for (const std::string& name : header) names += (names.empty() ? "" : ", ") + name;
+    return "нет столбца \"" + wanted + "\" для --sheet-id; столбцы таблицы: " + names;
+}
+
 const std::vector<ResultColumn>& resultColumns() {
     static const std::vector<ResultColumn> columns = makeResultColumns();
     return columns;

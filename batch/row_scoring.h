@@ -30,6 +30,11 @@ struct ColumnMap {
 // Russian table would name them.
 std::variant<ColumnMap, std::string> mapColumns(const std::vector<std::string>& header);
 
+// The column named for the result sheets' codes (--sheet-id), found as the
+// required columns are; or the message naming the header's columns.
+std::variant<std::size_t, std::string> sheetIdColumn(const std::vector<std::string>& header,
+                                                     const std::string& wanted);
+
 // How many of the required columns a header line names: where nothing maps,
 // the line with the most is the one that looks like the header.
 std::size_t requiredColumnsNamed(const std::vector<std::string>& header);

@@ -70,17 +70,6 @@ class BlockCutter {
     bool ended_ = false;
 };
 
-// The column named for the sheets' codes, found as the required columns are.
-std::variant<std::size_t, std::string> sheetIdColumn(const std::vector<std::string>& header,
-                                                     const std::string& wanted) {
-    for (std::size_t column = 0; column < header.size(); ++column) {
-        if (foldForMatching(header[column]) == foldForMatching(wanted)) return column;
-    }
-    std::string names;
-    for (const std::string& name : header) names += (names.empty() ? "" : ", ") + name;
-    return "нет столбца \"" + wanted + "\" для --sheet-id; столбцы таблицы: " + names;
-}
-
 // The header record and where the rows after it begin.
 struct Header {
     char delimiter = ';';

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "text_case.h"
+
 namespace quorvel::batch {
 namespace {
 
@@ -62,6 +64,14 @@ bool SheetScorer::lookForHeader(const SheetRow& row) {
                 if (place < width_) slots_[place] = i;
             }
         }
+        if (options_.sheets && !options_.sheetIdColumn.empty()) {
+            const auto found = sheetIdColumn(names, options_.sheetIdColumn);
+            if (const auto* error = std::get_if<std::string>(&found)) {
+                problem_ = std::pair{where(row.number), *error};
+                return true;
+            }
+            sheetIdColumn_ = std::get<std::size_t>(found);
+        }
         SheetRow header = row;
         header.repeat = 1;
         for (std::size_t i = width_; i < layout_.header.size(); ++i)
@@ -82,6 +92,7 @@ bool SheetScorer::lookForHeader(const SheetRow& row) {
 }
 
 bool SheetScorer::row(const SheetRow& row) {
+    if (problem_) return false;
     if (columns_) {
         if (row.empty()) {
             writer_.row(row);
@@ -101,8 +112,14 @@ void SheetScorer::scoreRow(const SheetRow& row, std::size_t number) {
     const std::vector<std::string> fields = fieldsOf(row, width_);
     const std::vector<std::string_view> views(fields.begin(), fields.end());
     const CellPlace place{sheet_, number};
-    if (batch::scoreRow(views, width_, *columns_, result_, nullptr, &place)) {
+    if (batch::scoreRow(views, width_, *columns_, result_, options_.sheets ? &subject_ : nullptr,
+                        &place)) {
         ++scored_;
+        if (options_.sheets) {
+            const std::string id =
+                sheetIdColumn_ ? std::string(trimBlanks(fields[*sheetIdColumn_])) : "";
+            options_.sheets->add(form::resultSheet(subject_, {options_.sheetDate, id}));
+        }
     } else {
         ++refused_;
         if (options_.report && refusals_.size() < reportEvery)
@@ -145,6 +162,7 @@ void SheetScorer::report(bool last) {
 
 std::optional<std::pair<std::string, std::string>> SheetScorer::finish() {
     report(true);
+    if (problem_) return problem_;
     if (columns_) return std::nullopt;
     if (!best_)
         return std::pair{"лист \"" + sheet_ + "\"", std::string("на листе нет строки заголовка")};

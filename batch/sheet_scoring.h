@@ -61,6 +61,9 @@ class SheetScorer : public RowSink {
     SheetRow out_;
     std::size_t scored_ = 0, refused_ = 0, reportedScored_ = 0;
     std::vector<std::pair<std::size_t, std::string>> refusals_;
+    // With result sheets: the column of their codes, if any, and the one at hand.
+    std::optional<std::size_t> sheetIdColumn_;
+    form::SheetSubject subject_;
 };
 
 }  // namespace quorvel::batch

@@ -160,6 +160,18 @@ class Workbooks(unittest.TestCase):
                 zipfile.ZipFile(self.outputs["libreoffice.ods"][0]) as written:
             self.assertEqual(scored.read("content.xml"), written.read("content.xml"))
 
+    def test_result_sheets_of_a_books_rows(self):
+        pdf = self.dir / "sheets.pdf"
+        result = run(self.inputs["openpyxl.xlsx"], "-o", self.dir / "s.xlsx", "--sheets", pdf,
+                     "--sheet-id", "код")
+        self.assertEqual(result.returncode, 1, result.stderr.decode())
+        self.assertIn(f"{pdf}: листов результатов: 5", result.stderr.decode())
+        text = subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True, text=True,
+                              check=True).stdout
+        self.assertEqual(text.count("ФИО / шифр"), 5)
+        for code in ("007", "008", "009", "015", "017"):
+            self.assertIn(code, text)
+
     def test_the_input_is_never_written(self):
         path = self.dir / "own.xlsx"
         path.write_bytes(self.inputs["openpyxl.xlsx"].read_bytes())

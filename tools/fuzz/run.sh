@@ -11,7 +11,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 status=0
-for target in entry_checks:scoring display_score:scoring score_table:batch; do
+for target in entry_checks:scoring display_score:scoring score_table:batch workbook:batch; do
     name=${target%%:*}
     corpus="$root/${target##*:}/fuzz/corpus/$name"
     mkdir -p "$scratch/$name"

@@ -152,7 +152,11 @@ std::string ZipWorkbookOutput::write(const std::vector<ArchivePart>& parts) {
             zip_source_free(source);
             return failed();
         }
-        if (part.stored && zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_STORE, 0) != 0)
+        // The fastest deflate: a sheet's XML is so alike from cell to cell
+        // that it shrinks nearly as far, several times sooner.
+        if (zip_set_file_compression(zip, zip_uint64_t(index),
+                                     part.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                     part.stored ? 0 : 1) != 0)
             return failed();
     }
     if (zip_close(zip) != 0) return failed();

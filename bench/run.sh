@@ -111,6 +111,35 @@ echo "  $(awk -v s="$sheets" 'BEGIN {printf "%.0f", 1000 / s}') sheets a second 
 echo "  $((pdf_bytes / 1000)) bytes a sheet, fonts embedded once (goal under 60000)"
 rm -f "$work"/1k.csv "$work"/sheets.pdf
 
+if command -v soffice >/dev/null; then
+    echo "== a workbook of 100,000 rows, one run each"
+    "$bin/make_table" 100000 whole >"$work/book.csv"
+    profile="$work/soffice-profile"
+    # LibreOffice writes the book (CSV in, .xlsx out); a first run also makes its profile.
+    soffice "-env:UserInstallation=file://$profile" --headless \
+        --infilter="Text - txt - csv (StarCalc):59,34,76,1" --convert-to xlsx --outdir "$work" \
+        "$work/book.csv" >/dev/null 2>&1
+    book_bytes=$(stat -c %s "$work/book.xlsx")
+    read -r ours memory < <("$bin/measure" /dev/null /dev/null "$bin/quorvel-score" "$work/book.xlsx" \
+        -o "$work/scored.xlsx")
+    "$bin/quorvel-score" "$work/book.xlsx" -o "$work/scored.xlsx" ||
+        { echo "  quorvel-score refused the book: not timed"; }
+    start=$(date +%s.%N)
+    soffice "-env:UserInstallation=file://$profile" --headless --convert-to csv --outdir "$work/csv" \
+        "$work/book.xlsx" >/dev/null 2>&1
+    converted=$(since "$start")
+    start=$(date +%s.%N)
+    /usr/bin/python3 -c "import openpyxl, sys
+for row in openpyxl.load_workbook(sys.argv[1], read_only=True).active.iter_rows(values_only=True): pass" \
+        "$work/book.xlsx"
+    read_by_openpyxl=$(since "$start")
+    echo "book.xlsx: $((book_bytes / 1000)) kB, written by LibreOffice"
+    echo "  quorvel-score book.xlsx -o scored.xlsx: ${ours} s, peak memory ${memory} kB (goal under 100000)"
+    echo "  LibreOffice converting it to CSV: ${converted} s; quorvel-score $(ratio "$converted" "$ours")x faster (goal 10)"
+    echo "  openpyxl reading it (read-only): ${read_by_openpyxl} s; quorvel-score $(ratio "$read_by_openpyxl" "$ours")x faster"
+    rm -rf "$work"/book.* "$work/scored.xlsx" "$work/csv" "$profile"
+fi
+
 if [ -x "$bin/quorvel" ] && command -v Xvfb >/dev/null; then
     echo "== the window's start-up under Xvfb"
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &

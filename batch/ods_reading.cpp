@@ -108,12 +108,7 @@ class OdsSteps : public WorkbookReading::Steps {
         }
 
         void append(std::string_view text) {
-            if (cellText.size() + text.size() > cellTextLimit) {
-                problem_ = "в ячейке " + columnLetters(column) + std::to_string(row.number) +
-                           " больше " + std::to_string(cellTextLimit >> 20) + " МиБ текста";
-                return;
-            }
-            cellText += text;
+            appendCellText(cellText, text, steps.sheetName, column, row.number, problem_);
         }
 
         void startTable(std::string_view name) {

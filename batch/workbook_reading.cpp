@@ -27,6 +27,17 @@ std::string missingPart(const std::string& path) {
     return "книга повреждена: в ней нет части " + path;
 }
 
+bool appendCellText(std::string& value, std::string_view text, std::string_view sheet,
+                    std::size_t column, std::size_t row, std::string& problem) {
+    if (value.size() + text.size() > cellTextLimit) {
+        problem = "в ячейке (" + cellName(sheet, column, row) + ") больше " +
+                  std::to_string(cellTextLimit >> 20) + " МиБ текста";
+        return false;
+    }
+    value += text;
+    return true;
+}
+
 std::optional<std::size_t> countAttribute(std::string_view text, std::size_t limit) {
     std::size_t count = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);

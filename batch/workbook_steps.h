@@ -32,6 +32,11 @@ std::string missingSheet(const std::string& wanted, const std::vector<std::strin
 // A part the book should have and lacks.
 std::string missingPart(const std::string& path);
 
+// Appends a piece of a cell's text, unless the cell would hold more than
+// cellTextLimit: then sets problem, naming the cell, and returns false.
+bool appendCellText(std::string& value, std::string_view text, std::string_view sheet,
+                    std::size_t column, std::size_t row, std::string& problem);
+
 // A count in an attribute (a repeat): from 1 to limit, else nothing.
 std::optional<std::size_t> countAttribute(std::string_view text, std::size_t limit);
 

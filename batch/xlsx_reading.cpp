@@ -250,13 +250,8 @@ class XlsxSteps : public WorkbookReading::Steps {
         }
 
         void text(std::string_view text) override {
-            if (!inValue && !(inInline && rich.taking())) return;
-            if (value.size() + text.size() > cellTextLimit) {
-                problem_ = "в ячейке " + columnLetters(column) + std::to_string(row.number) +
-                           " больше " + std::to_string(cellTextLimit >> 20) + " МиБ текста";
-                return;
-            }
-            value += text;
+            if (inValue || (inInline && rich.taking()))
+                appendCellText(value, text, steps.sheetName, column, row.number, problem_);
         }
 
         void startRow(std::string_view number) {

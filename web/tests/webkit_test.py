@@ -121,17 +121,7 @@ class TablesInWebKit(unittest.TestCase):
             (pathlib.Path(directory) / "group.csv").write_bytes(table)
             expected = subprocess.run([SCORER, "group.csv"], cwd=directory, capture_output=True,
                                       check=False).stdout
-        got = driver.execute_async_script("""
-            const [data, done] = arguments;
-            const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
-            quorvel.scoreTable(new File([bytes], "group.csv")).then(async ({ table }) => {
-                let text = "";
-                for (const b of new Uint8Array(await table.arrayBuffer())) text += String.fromCharCode(b);
-                done(btoa(text));
-            }, (e) => done(String(e)));
-        """, base64.b64encode(table).decode())
-        self.assertNotIn("Error", got)
-        self.assertEqual(base64.b64decode(got), expected)
+        self.assertEqual(scored_in_page("group.csv", table), expected)
 
     def test_a_workbook_comes_back_as_quorvel_score_writes_it(self):
         driver.get(PAGE.as_uri())
@@ -154,17 +144,23 @@ class TablesInWebKit(unittest.TestCase):
             subprocess.run([SCORER, "group.ods", "-o", "scored.ods"], cwd=directory, check=False)
             expected = parts((pathlib.Path(directory) / "scored.ods").read_bytes())
             data = path.read_bytes()
-        got = driver.execute_async_script("""
-            const [data, done] = arguments;
-            const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
-            quorvel.scoreTable(new File([bytes], "group.ods")).then(async ({ table }) => {
-                let text = "";
-                for (const b of new Uint8Array(await table.arrayBuffer())) text += String.fromCharCode(b);
-                done(btoa(text));
-            }, (e) => done(String(e)));
-        """, base64.b64encode(data).decode())
-        self.assertNotIn("Error", got)
-        self.assertEqual(parts(base64.b64decode(got)), expected)
+        self.assertEqual(parts(scored_in_page("group.ods", data)), expected)
+
+
+def scored_in_page(name, data):
+    """quorvel.scoreTable on a File of those bytes: the scored file's bytes."""
+    got = driver.execute_async_script("""
+        const [name, data, done] = arguments;
+        const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+        quorvel.scoreTable(new File([bytes], name)).then(async ({ table }) => {
+            let text = "";
+            for (const b of new Uint8Array(await table.arrayBuffer())) text += String.fromCharCode(b);
+            done(btoa(text));
+        }, (e) => done(String(e)));
+    """, name, base64.b64encode(data).decode())
+    if "Error" in got:
+        raise AssertionError(got)
+    return base64.b64decode(got)
 
 
 def parts(book):

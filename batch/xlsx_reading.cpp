@@ -219,9 +219,12 @@ class XlsxSteps : public WorkbookReading::Steps {
 
         void start(std::string_view name, std::span<const XmlAttribute> attributes) override {
             const std::string_view local = localName(name);
-            if (local == "sheetData") {
+            if (!begun) {
+                // With the part's first element, even where it has no rows.
+                begun = true;
                 steps.rows_.beginSheet(steps.sheetName);
-            } else if (local == "row") {
+            }
+            if (local == "row") {
                 startRow(attribute(attributes, "r"));
             } else if (local == "c") {
                 startCell(attributes);
@@ -318,6 +321,7 @@ class XlsxSteps : public WorkbookReading::Steps {
 
         XlsxSteps& steps;
         SheetRow row;
+        bool begun = false;
         bool started = false;
         std::size_t column = 0;
         std::string type;

@@ -49,8 +49,7 @@ int scoreBook(WorkbookArchive& archive, WorkbookOutput& output, ErrorOutput& err
         for (const std::string& other : others)
             names += (names.empty() ? "\"" : ", \"") + other + "\"";
         err.line({"quorvel-score: ", name, ": посчитан лист \"", reading.sheetName(),
-                  "\"; другие листы книги (", names,
-                  ") в результат не вошли: выберите лист параметром --sheet"});
+                  "\"; другие листы книги (", names, ") в результат не вошли"});
     }
     return scorer.allScored() ? exitScored : exitSomeRefused;
 }

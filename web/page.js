@@ -708,7 +708,7 @@ const quorvel = (() => {
         if (outcome.status === 2) {
             showTableEnd(fill(texts.failed, { name: file.name, message: outcome.message.replace(/^quorvel-score: /, "") }), lines);
         } else {
-            if (outcome.message) lines.push(outcome.message);
+            if (outcome.message) lines.push(...outcome.message.split("\n").map((line) => line.replace(/^quorvel-score: /, "")));
             showTableEnd(fill(texts.done, { name: file.name, scored: outcome.scored, refused: outcome.refused }), lines);
         }
         // What was written is kept, even where the table stopped part way.

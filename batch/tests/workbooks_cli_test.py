@@ -128,8 +128,7 @@ class Workbooks(unittest.TestCase):
         _, result = self.outputs["openpyxl.xlsx"]
         self.assertEqual(result.stderr.decode(),
                          'quorvel-score: ' + str(self.inputs["openpyxl.xlsx"]) + ': посчитан лист '
-                         '"Группа"; другие листы книги ("Заметки") в результат не вошли: выберите '
-                         'лист параметром --sheet\n')
+                         '"Группа"; другие листы книги ("Заметки") в результат не вошли\n')
         self.assertEqual(openpyxl_sheets(self.outputs["openpyxl.xlsx"][0]), ["Группа"])
         chosen = run(self.inputs["openpyxl.xlsx"], "--sheet", "Заметки", "-o", self.dir / "n.xlsx")
         self.assertEqual(chosen.returncode, 2)

@@ -62,8 +62,9 @@ constexpr std::string_view helpText =
     "  --sheet ЛИСТ\n"
     "             в книге считать лист с этим именем, а не первый\n"
     "  -o ВЫХОД, --output ВЫХОД\n"
-    "             записать результат в файл ВЫХОД (не во входной файл); книга\n"
-    "             пишется в стандартный вывод, только если это не терминал\n"
+    "             записать результат в файл ВЫХОД (не во входной файл; «-» -\n"
+    "             стандартный вывод); книга пишется в стандартный вывод, только\n"
+    "             если это не терминал\n"
     "  --sheets ФАЙЛ.pdf\n"
     "             записать также лист результатов каждой посчитанной строки, по\n"
     "             порядку, в один файл PDF (для отклонённых строк листов нет)\n"
@@ -340,7 +341,8 @@ int main(int argc, char** argv) {
                                                           : optionValue("--output", i, argc, argv))
                                            : std::nullopt) {
             if (output->empty()) return usageError("после -o нужно имя файла");
-            run.output = *output;
+            // "-" is standard output, as for the input.
+            run.output = *output == "-" ? "" : *output;
         } else if (const auto column =
                        options ? optionValue("--sheet-id", i, argc, argv) : std::nullopt) {
             if (column->empty()) return usageError("после --sheet-id нужно имя столбца");

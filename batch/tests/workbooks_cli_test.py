@@ -153,7 +153,8 @@ class Workbooks(unittest.TestCase):
     def test_standard_input_and_output_take_a_book(self):
         path = self.inputs["libreoffice.ods"]
         with open(path, "rb") as book:
-            piped = subprocess.run([SCORER, "-"], stdin=book, capture_output=True, check=False)
+            piped = subprocess.run([SCORER, "-", "-o", "-"], stdin=book, capture_output=True,
+                                   check=False)
         self.assertEqual(piped.returncode, 1, piped.stderr.decode())
         with zipfile.ZipFile(io.BytesIO(piped.stdout)) as scored, \
                 zipfile.ZipFile(self.outputs["libreoffice.ods"][0]) as written:

@@ -221,7 +221,8 @@ int scoreBook(PeekedSource& in, int fd, const std::string& name, const Run& run,
     const WorkbookSignature signature = workbookSignature(in.head());
     if (signature == WorkbookSignature::OldXls ||
         signature == WorkbookSignature::PasswordProtected) {
-        // Which of the two only the whole compound file says.
+        // Which of the two only the whole compound file says (a pipe hands
+        // back its first bytes before the rest).
         std::string whole;
         std::vector<char> buffer(std::size_t(1) << 16);
         std::ptrdiff_t got = 0;
@@ -229,7 +230,6 @@ int scoreBook(PeekedSource& in, int fd, const std::string& name, const Run& run,
         while (whole.size() < (std::size_t(64) << 20) &&
                (got = in.read(buffer.data(), buffer.size())) > 0)
             whole.append(buffer.data(), std::size_t(got));
-        if (!in.seekable()) whole.insert(0, in.head());
         const bool locked = workbookSignature(whole) == WorkbookSignature::PasswordProtected;
         std::cerr << "quorvel-score: " << name << ": "
                   << (locked ? std::string(passwordProtected) : oldXlsRefusal) << '\n';

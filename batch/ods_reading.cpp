@@ -43,8 +43,7 @@ class OdsSteps : public WorkbookReading::Steps {
         }
         part_ = Part::Done;
         if (!found) return missingPart("content.xml");
-        if (sheetName.empty() && !content_.chosenSeen)
-            return missingSheet(content_.wanted.empty() ? "" : content_.wanted, sheets);
+        if (sheetName.empty() && !content_.chosenSeen) return missingSheet(content_.wanted, sheets);
         return {};
     }
 

@@ -1,9 +1,15 @@
 #include "score_workbook.h"
 
+#include <algorithm>
+
 #include "out_of_memory.h"
 #include "sheet_scoring.h"
 
 namespace quorvel::batch {
+
+unsigned long long inflatedLimit(unsigned long long compressedSize) {
+    return std::min(4ULL << 30, 200 * compressedSize + (1ULL << 20));
+}
 
 std::string inflatedTooFar(const std::string& path) {
     return "часть книги " + path +

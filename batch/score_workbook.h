@@ -38,10 +38,9 @@ class WorkbookOutput {
     virtual std::string write(const std::vector<ArchivePart>& parts) = 0;
 };
 
-// The most an entry may inflate to, and how many times its compressed size:
-// past either, it is refused as a deflate bomb.
-inline constexpr unsigned long long inflatedLimit = 4ULL << 30;
-inline constexpr unsigned long long inflateRatioLimit = 200;
+// The most an entry of that compressed size may inflate to: 200 times its
+// size and a megabyte, at most 4 GiB. Past it, it is refused as a deflate bomb.
+unsigned long long inflatedLimit(unsigned long long compressedSize);
 std::string inflatedTooFar(const std::string& path);
 std::string malformedXml(const std::string& path, const std::string& detail);
 

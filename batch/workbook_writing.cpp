@@ -29,7 +29,9 @@ class SheetPart {
    public:
     explicit SheetPart(ByteSink& sink) : sink_(sink) {}
     std::string& text() { return text_; }
-    bool flushIfFull() { return text_.size() < (std::size_t(1) << 20) || flush(); }
+    void flushIfFull() {
+        if (text_.size() >= (std::size_t(1) << 20)) flush();
+    }
     bool flush() {
         const bool written = failed_.empty() && sink_.write(text_);
         if (!written && failed_.empty()) failed_ = sink_.error();

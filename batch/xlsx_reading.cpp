@@ -163,7 +163,7 @@ class XlsxSteps : public WorkbookReading::Steps {
         std::string styles, strings;
     };
 
-    // Which cell formats show dates: <numFmts> and <cellXfs>.
+    // Which cell formats show dates: <numFmts>, which comes first, then <cellXfs>.
     struct StylesPart : XmlHandler {
         void start(std::string_view name, std::span<const XmlAttribute> attributes) override {
             const std::string_view local = localName(name);
@@ -172,7 +172,10 @@ class XlsxSteps : public WorkbookReading::Steps {
                 if (const auto id = parseIndex(attribute(attributes, "numFmtId")))
                     codes[int(*id)] = std::string(attribute(attributes, "formatCode"));
             } else if (local == "xf" && inCellFormats) {
-                formats.push_back(int(parseIndex(attribute(attributes, "numFmtId")).value_or(0)));
+                const int id = int(parseIndex(attribute(attributes, "numFmtId")).value_or(0));
+                const auto code = codes.find(id);
+                dateStyles.push_back(
+                    isDateFormat(id, code == codes.end() ? std::string_view() : code->second));
             }
         }
         void end(std::string_view name) override {
@@ -180,13 +183,10 @@ class XlsxSteps : public WorkbookReading::Steps {
         }
         void text(std::string_view) override {}
         bool isDate(std::size_t style) const {
-            if (style >= formats.size()) return false;
-            const int id = formats[style];
-            const auto code = codes.find(id);
-            return isDateFormat(id, code == codes.end() ? std::string_view() : code->second);
+            return style < dateStyles.size() && dateStyles[style];
         }
         std::map<int, std::string> codes;
-        std::vector<int> formats;  // by style: its number format
+        std::vector<bool> dateStyles;  // by style: whether it shows a date
         bool inCellFormats = false;
     };
 

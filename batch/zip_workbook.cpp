@@ -5,7 +5,6 @@
 #include <unistd.h>
 #include <zip.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -54,9 +53,7 @@ bool ZipWorkbook::parse(const std::string& path, XmlHandler& handler) {
         problem_ = std::string(passwordProtected);
         return true;
     }
-    const unsigned long long limit =
-        std::min(inflatedLimit, inflateRatioLimit * stat.comp_size + (1ULL << 20));
-    if (stat.size > limit) {
+    if (stat.size > inflatedLimit(stat.comp_size)) {
         problem_ = inflatedTooFar(path);
         return true;
     }

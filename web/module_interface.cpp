@@ -235,6 +235,12 @@ QUORVEL_EXPORT(quorvel_answer_length) std::size_t quorvelAnswerLength() {
     return answer.size();
 }
 
+// The most a part of that compressed size may inflate to (in a double: it
+// may pass 4 GiB, which a 32-bit size cannot hold).
+QUORVEL_EXPORT(quorvel_inflated_limit) double quorvelInflatedLimit(double compressedSize) {
+    return double(quorvel::batch::inflatedLimit(static_cast<unsigned long long>(compressedSize)));
+}
+
 QUORVEL_EXPORT(quorvel_events_buffer) char* quorvelEventsBuffer(std::size_t size) {
     events.resize(size);
     return events.data();

@@ -367,15 +367,15 @@ const quorvel = (() => {
 
         // An entry's bytes, inflated; or the module's code for why not:
         // -2 inflates too far, -3 encrypted, -5 damaged.
-        async function inflate(bytes, entry) {
+        // limit: the most it may inflate to, as quorvel-score's rule gives it.
+        async function inflate(bytes, entry, limit) {
             if (entry.flags & 1) return -3;
             const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
             const header = entry.header;
             if (header + 30 > bytes.length || view.getUint32(header, true) !== 0x04034b50) return -5;
             const start = header + 30 + view.getUint16(header + 26, true) + view.getUint16(header + 28, true);
             if (start + entry.compressedSize > bytes.length) return -5;
-            // The limits quorvel-score keeps: 4 GiB, 200 times the compressed size, the size declared.
-            if (entry.size > Math.min(4 * 2 ** 30, 200 * entry.compressedSize + 2 ** 20)) return -2;
+            if (entry.size > limit) return -2;
             const data = bytes.subarray(start, start + entry.compressedSize);
             let inflated;
             if (entry.method === 0) {
@@ -523,15 +523,12 @@ const quorvel = (() => {
             const bytes = new Uint8Array(await file.arrayBuffer());
             const { entries, problem } = directory(bytes);
             const parts = new Map();
-            for (const entry of entries) {
-                if (/\.(xml|rels)$/.test(entry.name)) parts.set(entry.name, await inflate(bytes, entry));
-            }
             const module = await compiled;
             let exports = null;
             const memoryBytes = () => new Uint8Array(exports.memory.buffer);
             const text = (at, length) => decoder.decode(memoryBytes().subarray(at, at + length));
             const written = [];
-            const book = [];
+            const bookParts = [];
             let scored = 0;
             let refused = 0;
             const firstRefused = [];
@@ -568,12 +565,17 @@ const quorvel = (() => {
                         }
                         written.length = 0;
                     }
-                    book.push({ name: text(pathAt, pathLength), data, stored: stored !== 0 });
+                    bookParts.push({ name: text(pathAt, pathLength), data, stored: stored !== 0 });
                 },
             };
             const instance = await WebAssembly.instantiate(module, { quorvel: host, wasi_snapshot_preview1: systemCalls(() => exports.memory) });
             exports = instance.exports;
             exports._initialize();
+            // Every XML part inflated before the module runs: it asks for them synchronously.
+            for (const entry of entries) {
+                if (/\.(xml|rels)$/.test(entry.name))
+                    parts.set(entry.name, await inflate(bytes, entry, exports.quorvel_inflated_limit(entry.compressedSize)));
+            }
             const fields = [file.name, sheet, problem, ...entries.map((entry) => entry.name)].map((field) => encoder.encode(field));
             const length = fields.reduce((sum, field) => sum + 4 + field.length, 0);
             let at = exports.quorvel_buffer(length);
@@ -592,7 +594,7 @@ const quorvel = (() => {
                 status = 2;
                 message = `quorvel-score: ${file.name}: недостаточно памяти; книга не записана`;
             }
-            const table = book.length > 0 ? await archive(book) : new Blob([]);
+            const table = bookParts.length > 0 ? await archive(bookParts) : new Blob([]);
             return { status, message, table, scored, refused, firstRefused };
         }
         return { isBook, score };

@@ -17,6 +17,8 @@ import tempfile
 import unittest
 import zipfile
 
+import openpyxl
+
 import workbook_books as books
 
 SCORER, XLSXWRITER = sys.argv[1], sys.argv[2]
@@ -129,7 +131,7 @@ class Workbooks(unittest.TestCase):
         self.assertEqual(result.stderr.decode(),
                          'quorvel-score: ' + str(self.inputs["openpyxl.xlsx"]) + ': посчитан лист '
                          '"Группа"; другие листы книги ("Заметки") в результат не вошли\n')
-        self.assertEqual(openpyxl_sheets(self.outputs["openpyxl.xlsx"][0]), ["Группа"])
+        self.assertEqual(openpyxl.load_workbook(self.outputs["openpyxl.xlsx"][0]).sheetnames, ["Группа"])
         chosen = run(self.inputs["openpyxl.xlsx"], "--sheet", "Заметки", "-o", self.dir / "n.xlsx")
         self.assertEqual(chosen.returncode, 2)
         self.assertIn('лист "Заметки", строка 1: нет столбцов: age (Возраст), A', chosen.stderr.decode())
@@ -181,11 +183,6 @@ class Workbooks(unittest.TestCase):
             self.assertEqual(result.returncode, 2)
             self.assertIn("-o называет сам входной файл", result.stderr.decode())
         self.assertEqual(path.read_bytes(), before)
-
-
-def openpyxl_sheets(path):
-    import openpyxl
-    return openpyxl.load_workbook(path).sheetnames
 
 
 def zip_of(path, parts, stored=False):

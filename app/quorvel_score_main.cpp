@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <csignal>
 #include <ctime>
@@ -18,9 +20,11 @@
 #include <string_view>
 
 #include "byte_stream.h"
+#include "output_file.h"
 #include "score_table.h"
 #include "score_workbook.h"
 #include "sheet_file.h"
+#include "workbook_reading.h"
 #include "zip_workbook.h"
 
 namespace {
@@ -64,7 +68,10 @@ constexpr std::string_view helpText =
     "  -o ВЫХОД, --output ВЫХОД\n"
     "             записать результат в файл ВЫХОД (не во входной файл; «-» -\n"
     "             стандартный вывод); книга пишется в стандартный вывод, только\n"
-    "             если это не терминал\n"
+    "             если это не терминал. Файл заменяется, только когда результат\n"
+    "             записан целиком: после ошибки прежний файл остаётся, а строки,\n"
+    "             записанные до неё, - в ВЫХОД.partial рядом. Устройство или канал\n"
+    "             (FIFO) пишется напрямую, как и файл листов\n"
     "  --sheets ФАЙЛ.pdf\n"
     "             записать также лист результатов каждой посчитанной строки, по\n"
     "             порядку, в один файл PDF (для отклонённых строк листов нет)\n"
@@ -74,7 +81,8 @@ constexpr std::string_view helpText =
     "  --version  показать версию\n"
     "  --         дальше только имя файла\n"
     "\n"
-    "Код выхода: 0 - все строки посчитаны, 1 - часть строк отклонена,\n"
+    "Код выхода: 0 - все строки посчитаны, 1 - часть строк отклонена (последняя\n"
+    "строка сообщений - сколько строк посчитано и отклонено и первая отклонённая),\n"
     "2 - ошибка вызова, чтения, записи, формата таблицы или нехватка памяти.\n";
 
 int usageError(const std::string& message) {
@@ -111,10 +119,54 @@ std::optional<std::string> optionValue(std::string_view name, int& i, int argc, 
     return std::string(argv[++i]);
 }
 
-// The scorer's lines on standard error, which needs no memory to take them.
+// The scorer's lines on standard error. While held, they wait in room
+// made beforehand (so that a line can be kept even when memory has run
+// out), for the program to add where a run's output went.
 class StandardError : public ErrorOutput {
    public:
-    void write(std::string_view text) override { std::cerr << text; }
+    void write(std::string_view text) override {
+        if (holding_)
+            held_.append(text);
+        else
+            std::cerr << text;
+    }
+    void hold() {
+        held_.reserve(std::size_t(64) << 10);
+        holding_ = true;
+    }
+    // The held lines, the last one with addition before its end.
+    void release(std::string_view addition = {}) {
+        std::string_view text = held_;
+        if (!addition.empty() && text.ends_with('\n')) text.remove_suffix(1);
+        std::cerr << text;
+        if (text.size() != held_.size()) std::cerr << addition << '\n';
+        held_.clear();
+        holding_ = false;
+    }
+
+   private:
+    bool holding_ = false;
+    std::string held_;
+};
+
+// How many rows were scored and refused, and the first refused line, for
+// the closing line of a run that refused some.
+class RowCount : public RowReport {
+   public:
+    void rows(std::size_t scored,
+              const std::vector<std::pair<std::size_t, std::string>>& refused) override {
+        scored_ += scored;
+        if (firstRefused_ == 0 && !refused.empty()) firstRefused_ = refused.front().first;
+        refused_ += refused.size();
+    }
+    std::string summary() const {
+        return "посчитано строк: " + std::to_string(scored_) +
+               ", отклонено: " + std::to_string(refused_) + "; первая отклонённая - строка " +
+               std::to_string(firstRefused_);
+    }
+
+   private:
+    std::size_t scored_ = 0, refused_ = 0, firstRefused_ = 0;
 };
 
 // The input's first bytes, read where they stand when it can be read at
@@ -163,60 +215,77 @@ struct Run {
     std::string output;  // -o, or "" for standard output
 };
 
-std::string temporaryPath() {
-    const char* directory = std::getenv("TMPDIR");
-    std::string path =
-        std::string(directory && *directory ? directory : "/tmp") + "/quorvel-score-XXXXXX";
-    const int fd = mkstemp(path.data());
-    if (fd < 0) return {};
-    close(fd);
-    return path;
-}
-
 // A whole input kept in a temporary file, for a reader that needs to seek.
 int keptInFile(PeekedSource& in) {
-    std::FILE* file = std::tmpfile();
-    if (!file) return -1;
+    const int fd = unnamedTemporaryFile();
+    if (fd < 0) return -1;
+    FileSink file(fd);
     std::vector<char> buffer(std::size_t(1) << 16);
     std::ptrdiff_t got = 0;
     while ((got = in.read(buffer.data(), buffer.size())) > 0) {
-        if (std::fwrite(buffer.data(), 1, std::size_t(got), file) != std::size_t(got)) got = -1;
+        if (!file.write(std::string_view(buffer.data(), std::size_t(got)))) got = -1;
         if (got < 0) break;
     }
-    if (got < 0 || std::fflush(file) != 0) {
-        std::fclose(file);
+    if (got < 0 || lseek(fd, 0, SEEK_SET) != 0) {
+        close(fd);
         return -1;
     }
-    const int fd = dup(fileno(file));
-    std::fclose(file);
-    if (fd >= 0) lseek(fd, 0, SEEK_SET);
     return fd;
 }
 
-// Copies a written file to standard output.
-bool copyToStandardOutput(const std::string& path, std::string& problem) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        problem = "временный файл не читается";
-        return false;
-    }
-    FileSource in(fd);
-    FileSink out(STDOUT_FILENO);
+// Copies a finished book from its temporary file to where it goes.
+bool copyBook(int from, int to, const std::string& toName, std::string& problem) {
+    FileSource in(from);
+    FileSink out(to);
     std::vector<char> buffer(std::size_t(1) << 16);
     std::ptrdiff_t got = 0;
-    while ((got = in.read(buffer.data(), buffer.size())) > 0) {
+    if (lseek(from, 0, SEEK_SET) != 0) got = -1;
+    while (got == 0 && (got = in.read(buffer.data(), buffer.size())) > 0) {
         if (!out.write(std::string_view(buffer.data(), std::size_t(got)))) {
-            problem = "стандартный вывод: " + out.error();
-            close(fd);
+            problem = toName + ": " + out.error();
             return false;
         }
+        got = 0;
     }
-    close(fd);
     if (got < 0) problem = "временный файл не читается";
     return got == 0;
 }
 
-int scoreBook(PeekedSource& in, int fd, const std::string& name, const Run& run,
+enum class OutputKind { Text, Xlsx, Ods };
+
+// Why an output's name promises another kind of file than it gets (other
+// programs refuse an .ods that holds an .xlsx), or "" when it does not; a
+// name without a known extension promises nothing.
+std::string misnamedOutput(const std::string& path, OutputKind kind) {
+    struct Named {
+        std::string_view extension;
+        OutputKind kind;
+    };
+    constexpr Named names[] = {{".csv", OutputKind::Text},
+                               {".tsv", OutputKind::Text},
+                               {".txt", OutputKind::Text},
+                               {".xlsx", OutputKind::Xlsx},
+                               {".ods", OutputKind::Ods}};
+    const std::string name = path.substr(path.rfind('/') + 1);
+    std::string extension = name.substr(std::min(name.rfind('.'), name.size()));
+    for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (const Named& named : names) {
+        if (named.extension != extension || named.kind == kind) continue;
+        const std::string_view wanted = kind == OutputKind::Text
+                                            ? "текстовая таблица (.csv, .tsv, .txt)"
+                                        : kind == OutputKind::Xlsx ? "книга .xlsx"
+                                                                   : "книга .ods";
+        return "-o " + path + ": результат - " + std::string(wanted) +
+               ", а имя файла говорит о другом виде; укажите имя с таким расширением";
+    }
+    return {};
+}
+
+// The book's bytes go straight into a file that is put in place when
+// whole; a stream (standard output, a device, a FIFO) gets them from a
+// temporary file once the book is made, since an archive is written out of
+// order.
+int scoreBook(PeekedSource& in, int fd, const std::string& name, const Run& run, OutputFile* out,
               StandardError& err) {
     const WorkbookSignature signature = workbookSignature(in.head());
     if (signature == WorkbookSignature::OldXls ||
@@ -235,7 +304,7 @@ int scoreBook(PeekedSource& in, int fd, const std::string& name, const Run& run,
                   << (locked ? std::string(passwordProtected) : oldXlsRefusal) << '\n';
         return exitFormatError;
     }
-    if (run.output.empty() && isatty(STDOUT_FILENO)) {
+    if (!out && isatty(STDOUT_FILENO)) {
         return usageError(
             "книга не выводится в терминал: укажите -o ФАЙЛ или направьте вывод "
             "в файл");
@@ -247,63 +316,148 @@ int scoreBook(PeekedSource& in, int fd, const std::string& name, const Run& run,
         return exitFormatError;
     }
     ZipWorkbook archive(archiveFd);
-    const std::string path = run.output.empty() ? temporaryPath() : run.output;
-    if (path.empty()) {
+    if (const auto kind = workbookKind(archive.entries())) {
+        const std::string clash = misnamedOutput(
+            run.output, *kind == WorkbookKind::Ods ? OutputKind::Ods : OutputKind::Xlsx);
+        if (!clash.empty()) return usageError(clash);
+    }
+    const bool streamed = !out || out->direct();
+    const int bookFd = streamed ? unnamedTemporaryFile() : out->fd();
+    if (bookFd < 0) {
         std::cerr << "quorvel-score: не удаётся создать временный файл\n";
         return exitFormatError;
     }
+    const std::string outName = out ? run.output : "стандартный вывод";
     int status = exitFormatError;
     {
-        ZipWorkbookOutput output(path);
+        ZipWorkbookOutput output(bookFd, outName);
         status = scoreWorkbook(archive, output, err, name, run.sheet, run.options);
     }
-    if (run.output.empty()) {
+    if (streamed) {
         std::string problem;
-        if (status != exitFormatError && !copyToStandardOutput(path, problem)) {
+        if (status != exitFormatError &&
+            !copyBook(bookFd, out ? out->fd() : STDOUT_FILENO, outName, problem)) {
             std::cerr << "quorvel-score: " << problem << '\n';
             status = exitFormatError;
         }
-        unlink(path.c_str());
+        close(bookFd);
     }
     return status;
 }
 
-// Whether the output named is the input itself.
-bool sameFile(int fd, const std::string& path) {
-    struct stat input {
-    }, output{};
-    return fstat(fd, &input) == 0 && stat(path.c_str(), &output) == 0 &&
-           input.st_dev == output.st_dev && input.st_ino == output.st_ino;
+int scoreFile(int fd, const std::string& name, const Run& run, OutputFile* out,
+              StandardError& err) {
+    PeekedSource in(fd);
+    if (workbookSignature(in.head()) != WorkbookSignature::None)
+        return scoreBook(in, fd, name, run, out, err);
+    if (!run.sheet.empty()) return usageError("--sheet действует только для книг .xlsx и .ods");
+    if (const std::string clash = misnamedOutput(run.output, OutputKind::Text); !clash.empty())
+        return usageError(clash);
+    FileSink sink(out ? out->fd() : STDOUT_FILENO);
+    return scoreTable(in, sink, err, name, run.options);
 }
 
-int scoreFile(int fd, const std::string& name, const Run& run) {
+// A run's outputs never replace its input or each other; refused before
+// anything is read or written.
+std::string collision(int input, const Run& run, const std::string& sheetsPath) {
+    constexpr std::string_view kept = ": он не перезаписывается, укажите другой файл";
+    const auto inputFile = identityOf(input);
+    const auto output = run.output.empty() ? identityOf(STDOUT_FILENO) : identityOf(run.output);
+    if (sharesFile(output, inputFile)) {
+        return (run.output.empty() ? "стандартный вывод направлен в сам входной файл"
+                                   : "-o называет сам входной файл " + run.output) +
+               std::string(kept);
+    }
+    if (sheetsPath.empty()) return {};
+    const auto sheets = identityOf(sheetsPath);
+    if (sharesFile(sheets, inputFile))
+        return "--sheets называет сам входной файл " + sheetsPath + std::string(kept);
+    if (sharesFile(sheets, output)) {
+        return run.output.empty()
+                   ? "--sheets " + sheetsPath +
+                         " - стандартный вывод, куда пишется таблица: укажите другой файл или -o"
+                   : "--sheets и -o называют один файл " + sheetsPath + ": укажите разные файлы";
+    }
+    return {};
+}
+
+std::optional<OutputFile> openOutput(const std::string& path) {
+    std::string problem;
+    std::optional<OutputFile> file = OutputFile::open(path, problem);
+    if (!file) std::cerr << "quorvel-score: " << path << ": " << problem << '\n';
+    return file;
+}
+
+// Ends the result sheets and puts their file in place when it holds any;
+// returns the run's status, the sheets' failure included.
+int finishSheets(SheetFile& sheets, OutputFile& file, const std::string& path, int status) {
+    std::string problem;
+    if (!sheets.finish())
+        problem = sheets.problem();
+    else if (sheets.sheets() > 0)
+        file.commit(problem);
+    // No sheet, no file: an old one stays as it was.
+    file.abandon();
+    if (!problem.empty()) {
+        std::cerr << "quorvel-score: " << path << ": " << problem << '\n';
+        return exitFormatError;
+    }
+    // After a table refused as a whole, its line says all.
+    if (sheets.sheets() > 0 || status != exitFormatError) {
+        std::cerr << "quorvel-score: " << path << ": листов результатов: " << sheets.sheets()
+                  << (sheets.sheets() == 0 ? ", файл не записан" : "") << '\n';
+    }
+    return status;
+}
+
+// Scores the input open at fd into the run's outputs, each put in place only
+// when whole. Returns the exit status.
+int scoreInto(int fd, const std::string& name, Run& run, const std::string& sheetsPath) {
     if (const std::string reason = unreadableReason(fd); !reason.empty()) {
         std::cerr << "quorvel-score: " << name << ": " << reason << '\n';
         return exitFormatError;
     }
-    if (!run.output.empty() && sameFile(fd, run.output))
-        return usageError("-o называет сам входной файл " + run.output +
-                          ": он не перезаписывается, укажите другой файл");
-    PeekedSource in(fd);
-    StandardError err;
-    if (workbookSignature(in.head()) != WorkbookSignature::None)
-        return scoreBook(in, fd, name, run, err);
-    if (!run.sheet.empty()) return usageError("--sheet действует только для книг .xlsx и .ods");
-    int outFd = STDOUT_FILENO;
-    if (!run.output.empty()) {
-        outFd = open(run.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (outFd < 0) {
-            std::cerr << "quorvel-score: " << run.output
-                      << ": не удаётся открыть файл для записи: " << std::strerror(errno) << '\n';
-            return exitFormatError;
-        }
+    if (const std::string clash = collision(fd, run, sheetsPath); !clash.empty())
+        return usageError(clash);
+    // A sheets file that cannot be opened stops the sheets, not the table.
+    std::string sheetsProblem;
+    std::optional<OutputFile> sheetsOut =
+        sheetsPath.empty() ? std::nullopt : OutputFile::open(sheetsPath, sheetsProblem);
+    std::optional<OutputFile> out = run.output.empty() ? std::nullopt : openOutput(run.output);
+    if (!run.output.empty() && !out) return exitFormatError;
+    std::unique_ptr<SheetFile> sheets;
+    if (sheetsOut) {
+        sheets = openPdfSheets(sheetsOut->fd());
+        run.options.sheets = sheets.get();
+        run.options.sheetDate = today();
     }
-    FileSink out(outFd);
-    const int status = scoreTable(in, out, err, name, run.options);
-    if (outFd != STDOUT_FILENO && close(outFd) != 0) {
-        std::cerr << "quorvel-score: " << run.output << ": " << std::strerror(errno) << '\n';
+    run.options.outputName = run.output.empty() ? "стандартный вывод" : run.output;
+    RowCount count;
+    run.options.report = &count;
+
+    StandardError err;
+    err.hold();
+    int status = scoreFile(fd, name, run, out ? &*out : nullptr, err);
+    std::string where;  // what became of the output, for the run's last line
+    if (out && status != exitFormatError) {
+        if (std::string problem; !out->commit(problem)) {
+            where = "; " + run.output + ": " + problem;
+            status = exitFormatError;
+        }
+    } else if (out) {
+        const std::string partial = out->keepPartial();
+        if (!partial.empty())
+            where = "; " + run.output + " не изменён, записанное до ошибки - в " + partial;
+    }
+    err.release(where);
+
+    if (sheets) status = finishSheets(*sheets, *sheetsOut, sheetsPath, status);
+    if (!sheetsProblem.empty()) {
+        std::cerr << "quorvel-score: " << sheetsPath << ": " << sheetsProblem << '\n';
         return exitFormatError;
     }
+    if (status == exitSomeRefused)
+        std::cerr << "quorvel-score: " << name << ": " << count.summary() << '\n';
     return status;
 }
 
@@ -373,34 +527,13 @@ int main(int argc, char** argv) {
     if (!settings.sheetIdColumn.empty() && sheetsPath.empty())
         return usageError("--sheet-id действует только вместе с --sheets");
 
-    std::unique_ptr<SheetFile> sheets;
-    if (!sheetsPath.empty()) {
-        sheets = openPdfSheets(sheetsPath);
-        settings.sheets = sheets.get();
-        settings.sheetDate = today();
-    }
-
-    int status = exitFormatError;
-    if (!haveFile || file == "-") {
-        status = scoreFile(STDIN_FILENO, "-", run);
-    } else if (const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC); fd < 0) {
+    if (!haveFile || file == "-") return scoreInto(STDIN_FILENO, "-", run, sheetsPath);
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         std::cerr << "quorvel-score: " << file << ": не удаётся открыть файл\n";
-    } else {
-        status = scoreFile(fd, file, run);
-        close(fd);
+        return exitFormatError;
     }
-
-    if (sheets) {
-        if (!sheets->finish()) {
-            std::cerr << "quorvel-score: " << sheetsPath << ": " << sheets->problem() << '\n';
-            return exitFormatError;
-        }
-        // After a table refused as a whole, its line says all.
-        if (sheets->sheets() > 0 || status != exitFormatError) {
-            std::cerr << "quorvel-score: " << sheetsPath
-                      << ": листов результатов: " << sheets->sheets()
-                      << (sheets->sheets() == 0 ? ", файл не записан" : "") << '\n';
-        }
-    }
+    const int status = scoreInto(fd, file, run, sheetsPath);
+    close(fd);
     return status;
 }

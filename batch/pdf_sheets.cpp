@@ -7,8 +7,9 @@
 
 namespace quorvel::batch {
 
-PdfSheets::PdfSheets(const std::string& path) : file_(QString::fromStdString(path)) {
-    if (!file_.open(QIODevice::WriteOnly)) {
+PdfSheets::PdfSheets(int fd) {
+    if (!file_.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered,
+                    QFileDevice::DontCloseHandle)) {
         fail("не удаётся записать файл (" + file_.errorString().toStdString() + ")");
         return;
     }
@@ -34,12 +35,9 @@ bool PdfSheets::finish() {
     if (!painter_->finish()) fail(painter_->problem().toStdString());
     painter_.reset();
     writer_.reset();
-    if (!problem_.empty() || sheets_ == 0) {
-        file_.cancelWriting();
-        file_.commit();
-    } else if (!file_.commit()) {
+    if (problem_.empty() && (!file_.flush() || file_.error() != QFileDevice::NoError))
         fail("ошибка записи (" + file_.errorString().toStdString() + ")");
-    }
+    file_.close();
     return problem_.empty();
 }
 
@@ -48,7 +46,7 @@ bool PdfSheets::finish() {
 // The module's entry point: Qt's application, made once, drawing on no
 // screen, then the file.
 extern "C" __attribute__((visibility("default"))) quorvel::batch::SheetFile* quorvelOpenPdfSheets(
-    const char* path) {
+    int fd) {
     if (QGuiApplication::instance() == nullptr) {
         // Qt's own notes (a missing runtime directory, say) are not the
         // program's messages; its failures reach the user through the file.
@@ -61,5 +59,5 @@ extern "C" __attribute__((visibility("default"))) quorvel::batch::SheetFile* quo
         static char* argv[] = {name, platform, offscreen, nullptr};
         new QGuiApplication(argc, argv);  // lives as long as the process
     }
-    return new quorvel::batch::PdfSheets(path);
+    return new quorvel::batch::PdfSheets(fd);
 }

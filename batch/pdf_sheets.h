@@ -1,7 +1,7 @@
 #pragma once
 
+#include <QFile>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <memory>
 #include <string>
 
@@ -10,12 +10,12 @@
 
 namespace quorvel::batch {
 
-// The result sheets of a run, one after another in one PDF file. Needs a
-// QGuiApplication. The file is replaced only by a whole PDF with at least one
-// sheet; until then a file of that name stays as it was.
+// The result sheets of a run, one after another in one PDF, written to an
+// open file descriptor that the caller owns and puts in place. Needs a
+// QGuiApplication.
 class PdfSheets : public SheetFile {
    public:
-    explicit PdfSheets(const std::string& path);
+    explicit PdfSheets(int fd);
 
     void add(const std::string& svg) override;
     bool finish() override;
@@ -25,7 +25,7 @@ class PdfSheets : public SheetFile {
    private:
     void fail(const std::string& problem);
 
-    QSaveFile file_;
+    QFile file_;
     std::unique_ptr<QPdfWriter> writer_;
     std::unique_ptr<printing::SheetPainter> painter_;
     int sheets_ = 0;

@@ -154,10 +154,17 @@ class TableRun {
 
     std::string at(std::size_t line) const { return name_ + ":" + std::to_string(line); }
 
+    // A failed write names the output and the first line of the table whose
+    // rows were not all written.
+    int writeFailure() {
+        return fail(options_.outputName, output_.failure() + "; не записаны строки таблицы с " +
+                                             std::to_string(output_.firstLineNotSent()) + "-й");
+    }
+
     // A failed read: the rows before it are written, and the line named is
     // the first one not written.
     int readFailure(std::size_t line) {
-        if (!output_.flush()) return fail(name_, output_.failure());
+        if (!output_.flush()) return writeFailure();
         return fail(at(line), input_.failure() + "; строки до этой записаны");
     }
 
@@ -274,7 +281,7 @@ class TableRun {
             writeField(text, layout.header[i], header.delimiter);
         }
         text.append(header.lineEnd);
-        output_.append(text);
+        output_.append(text, header.firstRowLine);
         nextLine_ = header.firstRowLine;
     }
 
@@ -308,20 +315,20 @@ class TableRun {
                 if (!block) break;
                 scored = scorer.score(*block);
             }
-            output_.append(scored.output);
+            output_.append(scored.output, scored.nextLine);
             for (const std::string& sheet : scored.sheets) options_.sheets->add(sheet);
             allScored = allScored && scored.allScored;
             if (options_.report) options_.report->rows(scored.scoredRows, scored.refusals);
             unterminated = scored.unterminated;
             if (scored.nextLine > 0) nextLine_ = scored.nextLine;
-            if (output_.failed()) return fail(name_, output_.failure());
+            if (output_.failed()) return writeFailure();
             if (scored.problem) {
-                if (!output_.flush()) return fail(name_, output_.failure());
+                if (!output_.flush()) return writeFailure();
                 return fail(at(scored.problem->first), scored.problem->second);
             }
             if (scored.cut) return readFailure(*scored.cut);
         }
-        if (!output_.flush()) return fail(name_, output_.failure());
+        if (!output_.flush()) return writeFailure();
         if (!input_.failure().empty()) return readFailure(nextLine_);
         if (unterminated) {
             // Perhaps a transfer cut short: a pipe whose writer died can turn 10 into 1.

@@ -46,6 +46,8 @@ struct ScoreOptions {
     std::string sheetDate{};
     std::string sheetIdColumn{};
     RowReport* report = nullptr;
+    // How a failed write names the output.
+    std::string outputName = "стандартный вывод";
     // Rows in their plainest form (no quotes, plain numbers, the sex spelt as
     // listed) are taken by a shortcut past the general reader; the output is
     // the same either way, which the tests check by turning it off.

@@ -19,12 +19,12 @@ class SheetFile : public SheetSink {
 
 // The PDF writer lives in a module of its own, loaded only for --sheets: the
 // toolkit it draws with costs every other run its start-up and memory.
-// Opens path for the sheets; a failure to load the module or to open the
-// file comes back as the returned file's problem().
-std::unique_ptr<SheetFile> openPdfSheets(const std::string& path);
+// Writes the sheets to fd, which the caller owns and puts in place; a
+// failure to load the module comes back as the returned file's problem().
+std::unique_ptr<SheetFile> openPdfSheets(int fd);
 
 // The module's one entry point.
-extern "C" using OpenSheetFile = SheetFile * (const char* path);
+extern "C" using OpenSheetFile = SheetFile * (int fd);
 inline constexpr const char* openSheetFileSymbol = "quorvelOpenPdfSheets";
 
 }  // namespace quorvel::batch

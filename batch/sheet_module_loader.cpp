@@ -33,7 +33,7 @@ std::filesystem::path modulePath() {
 
 }  // namespace
 
-std::unique_ptr<SheetFile> openPdfSheets(const std::string& path) {
+std::unique_ptr<SheetFile> openPdfSheets(int fd) {
     const std::filesystem::path module = modulePath();
     // Kept loaded to the end of the run: the sheets' code lives in it.
     void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -46,7 +46,7 @@ std::unique_ptr<SheetFile> openPdfSheets(const std::string& path) {
         return std::make_unique<FailedSheetFile>("модуль листов результатов неполон: " +
                                                  module.string());
     }
-    return std::unique_ptr<SheetFile>(open(path.c_str()));
+    return std::unique_ptr<SheetFile>(open(fd));
 }
 
 }  // namespace quorvel::batch

@@ -60,6 +60,7 @@ bool TextOutput::flush() {
     text_.clear();
     if (!encoded_.empty() && !sink_.write(encoded_)) failed_ = true;
     encoded_.clear();
+    if (!failed_) sentLine_ = heldLine_;
     return !failed_;
 }
 

@@ -41,18 +41,28 @@ class TextOutput {
    public:
     TextOutput(ByteSink& sink, Encoding encoding);
 
-    void append(std::string_view text) {
+    // lineAfter, when known, is the input's line after the text's last
+    // row, so that a failed write can say which rows were not sent.
+    void append(std::string_view text, std::size_t lineAfter = 0) {
         if (text.size() >= blockSize && encoder_.passesThrough()) {
             // A large block of UTF-8 goes out as it is, without a copy.
-            if (flush() && !sink_.write(text)) failed_ = true;
+            if (!flush()) return;
+            if (!sink_.write(text)) {
+                failed_ = true;
+                return;
+            }
+            if (lineAfter > 0) heldLine_ = sentLine_ = lineAfter;
             return;
         }
         text_.append(text);
+        if (lineAfter > 0) heldLine_ = lineAfter;
         if (text_.size() >= blockSize) flush();
     }
     // Sends everything written so far; false once a write has failed.
     bool flush();
     bool failed() const { return failed_; }
+    // The input's first line whose rows were not all sent.
+    std::size_t firstLineNotSent() const { return sentLine_; }
     const std::string& failure() const { return sink_.error(); }
 
    private:
@@ -63,6 +73,7 @@ class TextOutput {
     std::string text_;
     std::string encoded_;
     bool failed_ = false;
+    std::size_t heldLine_ = 1, sentLine_ = 1;
 };
 
 }  // namespace quorvel::batch

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -106,8 +107,69 @@ struct ZipWorkbookOutput::TemporaryFile : ByteSink {
     }
 };
 
-ZipWorkbookOutput::ZipWorkbookOutput(std::string path)
-    : path_(std::move(path)), sheet_(std::make_unique<TemporaryFile>()) {}
+namespace {
+
+// The archive written straight into a seekable file of the caller's, which
+// puts it in place: libzip's own writing to a path makes a named file
+// beside the output, which a killed run would leave behind.
+struct FileTarget {
+    int fd;
+    zip_uint64_t position = 0, end = 0;
+    zip_error_t error{};
+};
+
+zip_int64_t writeToFile(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    FileTarget& target = *static_cast<FileTarget*>(state);
+    const auto failed = [&] {
+        zip_error_set(&target.error, ZIP_ER_WRITE, errno);
+        return zip_int64_t(-1);
+    };
+    switch (command) {
+        case ZIP_SOURCE_SUPPORTS: return ZIP_SOURCE_SUPPORTS_WRITABLE;
+        case ZIP_SOURCE_STAT: {
+            // An empty file: the archive is made anew.
+            auto* stat = static_cast<zip_stat_t*>(data);
+            zip_stat_init(stat);
+            stat->size = 0;
+            stat->valid |= ZIP_STAT_SIZE;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_BEGIN_WRITE:
+        case ZIP_SOURCE_ROLLBACK_WRITE:
+        case ZIP_SOURCE_REMOVE:
+            target.position = target.end = 0;
+            return ftruncate(target.fd, 0) == 0 ? 0 : failed();
+        case ZIP_SOURCE_WRITE: {
+            const char* bytes = static_cast<const char*>(data);
+            for (zip_uint64_t done = 0; done < length;) {
+                const ssize_t put =
+                    pwrite(target.fd, bytes + done, length - done, off_t(target.position + done));
+                if (put < 0 && errno == EINTR) continue;
+                if (put <= 0) return failed();
+                done += zip_uint64_t(put);
+            }
+            target.position += length;
+            target.end = std::max(target.end, target.position);
+            return zip_int64_t(length);
+        }
+        case ZIP_SOURCE_SEEK_WRITE: {
+            const zip_int64_t offset = zip_source_seek_compute_offset(target.position, target.end,
+                                                                      data, length, &target.error);
+            if (offset < 0) return -1;
+            target.position = zip_uint64_t(offset);
+            return 0;
+        }
+        case ZIP_SOURCE_TELL_WRITE: return zip_int64_t(target.position);
+        case ZIP_SOURCE_ERROR: return zip_error_to_data(&target.error, data, length);
+        default:  // nothing to read, open, close or free
+            return 0;
+    }
+}
+
+}  // namespace
+
+ZipWorkbookOutput::ZipWorkbookOutput(int fd, std::string name)
+    : fd_(fd), name_(std::move(name)), sheet_(std::make_unique<TemporaryFile>()) {}
 
 ZipWorkbookOutput::~ZipWorkbookOutput() = default;
 
@@ -118,18 +180,21 @@ ByteSink& ZipWorkbookOutput::sheetPart() {
 std::string ZipWorkbookOutput::write(const std::vector<ArchivePart>& parts) {
     if (!sheet_->file || std::fflush(sheet_->file) != 0)
         return std::string("временный файл не записан: ") + std::strerror(errno);
-    int error = 0;
-    zip_t* zip = zip_open(path_.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    FileTarget target{fd_};
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* file = zip_source_function_create(writeToFile, &target, &error);
+    zip_t* zip = file ? zip_open_from_source(file, ZIP_CREATE | ZIP_TRUNCATE, &error) : nullptr;
     if (!zip) {
-        zip_error_t detail;
-        zip_error_init_with_code(&detail, error);
+        if (file) zip_source_free(file);
         std::string message =
-            path_ + ": не удаётся записать книгу (" + zip_error_strerror(&detail) + ")";
-        zip_error_fini(&detail);
+            name_ + ": не удаётся записать книгу (" + zip_error_strerror(&error) + ")";
+        zip_error_fini(&error);
         return message;
     }
+    zip_error_fini(&error);
     const auto failed = [&] {
-        std::string message = path_ + ": не удаётся записать книгу (" + zip_strerror(zip) + ")";
+        std::string message = name_ + ": не удаётся записать книгу (" + zip_strerror(zip) + ")";
         zip_discard(zip);
         return message;
     };

@@ -22,19 +22,20 @@ class ZipWorkbook : public WorkbookArchive {
     std::unique_ptr<Archive> archive_;
 };
 
-// A scored book written with libzip: to path (libzip writes it beside and
-// puts it in place when whole), its sheet's part kept in a temporary file
-// meanwhile.
+// A scored book written with libzip into fd, a seekable file that the
+// caller owns and puts in place; name is the output's in messages. The
+// sheet's part is kept in a temporary file meanwhile.
 class ZipWorkbookOutput : public WorkbookOutput {
    public:
-    explicit ZipWorkbookOutput(std::string path);
+    ZipWorkbookOutput(int fd, std::string name);
     ~ZipWorkbookOutput() override;
     ByteSink& sheetPart() override;
     std::string write(const std::vector<ArchivePart>& parts) override;
 
    private:
     struct TemporaryFile;
-    std::string path_;
+    int fd_;
+    std::string name_;
     std::unique_ptr<TemporaryFile> sheet_;
 };
 

@@ -34,12 +34,18 @@ class FullSink : public ByteSink {
             return false;
         }
         taken_ += bytes.size();
+        if (keep_) kept_.append(bytes);
         return true;
     }
+    // What was written, when asked to keep it.
+    void keep() { keep_ = true; }
+    const std::string& kept() const { return kept_; }
 
    private:
     std::size_t limit_;
     std::size_t taken_ = 0;
+    bool keep_ = false;
+    std::string kept_;
 };
 
 std::size_t lines(const std::string& text) {
@@ -100,9 +106,15 @@ TEST(FaultyStreams, ReadFailingAtOnceIsNoEmptyFile) {
 TEST(FaultyStreams, FailedWriteStopsTheRunAtOnce) {
     BreakingSource source(table(200000), std::size_t(-1));  // 7 MB of table
     FullSink sink(100000);
+    sink.keep();
     StringErrors err;
-    EXPECT_EQ(scoreTable(source, sink, err, "big.csv", {}), exitFormatError);
-    EXPECT_EQ(err.str(), "quorvel-score: big.csv: ошибка записи (No space left on device)\n");
+    EXPECT_EQ(scoreTable(source, sink, err, "big.csv", {.outputName = "out.csv"}), exitFormatError);
+    // The line names the output and the first line of the table not in it.
+    ASSERT_EQ(sink.kept().back(), '\n');
+    EXPECT_EQ(err.str(),
+              "quorvel-score: out.csv: ошибка записи (No space left on device); "
+              "не записаны строки таблицы с " +
+                  std::to_string(lines(sink.kept()) + 1) + "-й\n");
     // The first failed block ends the reading: not the whole table was read.
     EXPECT_LT(source.reads(), 1000u);
 }

@@ -62,8 +62,10 @@ class Sheets(unittest.TestCase):
         done = run("--sheets", str(pdf), "--sheet-id", "code", str(self.table))
         self.assertEqual(done.returncode, 1)  # two rows refused
         self.assertEqual(done.stdout, self.plain.stdout, "the table is as without --sheets")
-        self.assertEqual(done.stderr.decode().strip(),
-                         f"quorvel-score: {pdf}: листов результатов: 4")
+        sheets, count = done.stderr.decode().splitlines()
+        self.assertEqual(sheets, f"quorvel-score: {pdf}: листов результатов: 4")
+        self.assertTrue(count.startswith(f"quorvel-score: {self.table}: посчитано строк: 4, "
+                                         "отклонено: 2;"), count)
         info = pages(pdf)
         self.assertEqual(info["Pages"], "4")
         self.assertIn("595 x 842", info["Page size"])  # A4

@@ -123,7 +123,8 @@ class RefusalsPointToTheCell(unittest.TestCase):
         for name, line, message in cases:
             with self.subTest(name):
                 status, out, err = score(head + "\n" + line + "\n")
-                self.assertEqual((status, err), (1, ""))
+                self.assertEqual((status, err), (1, "quorvel-score: -: посчитано строк: 0, "
+                                                    "отклонено: 1; первая отклонённая - строка 2\n"))
                 self.assertEqual(fields(out.splitlines()[1])[-1], message)
 
     def test_whole_table_refusals(self):

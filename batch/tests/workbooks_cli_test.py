@@ -128,9 +128,11 @@ class Workbooks(unittest.TestCase):
 
     def test_other_sheets_are_left_out_and_the_summary_says_so(self):
         _, result = self.outputs["openpyxl.xlsx"]
-        self.assertEqual(result.stderr.decode(),
+        summary, count = result.stderr.decode().splitlines()
+        self.assertEqual(summary,
                          'quorvel-score: ' + str(self.inputs["openpyxl.xlsx"]) + ': посчитан лист '
-                         '"Группа"; другие листы книги ("Заметки") в результат не вошли\n')
+                         '"Группа"; другие листы книги ("Заметки") в результат не вошли')
+        self.assertRegex(count, r": посчитано строк: \d+, отклонено: \d+; первая отклонённая - строка \d+$")
         self.assertEqual(openpyxl.load_workbook(self.outputs["openpyxl.xlsx"][0]).sheetnames, ["Группа"])
         chosen = run(self.inputs["openpyxl.xlsx"], "--sheet", "Заметки", "-o", self.dir / "n.xlsx")
         self.assertEqual(chosen.returncode, 2)
@@ -222,13 +224,14 @@ class BadBooks(unittest.TestCase):
         cls.dir = pathlib.Path(tempfile.mkdtemp(prefix="quorvel-bad-books-"))
 
     def refused(self, path, message):
-        result = run(path, "-o", self.dir / "out.xlsx")
+        out = self.dir / ("out" + path.suffix)
+        result = run(path, "-o", out)
         err = result.stderr.decode()
         self.assertEqual(result.returncode, 2, err)
         self.assertEqual(err.count("\n"), 1, err)
         self.assertTrue(err.startswith(f"quorvel-score: {path}: "), err)
         self.assertIn(message, err)
-        self.assertFalse((self.dir / "out.xlsx").exists())
+        self.assertFalse(out.exists())
 
     def test_each_bad_book_gets_one_line_and_status_2(self):
         openpyxl_path = self.dir / "good.xlsx"

@@ -50,11 +50,20 @@ CASES = {
 }
 
 
+def warnings_of(run):
+    """The program's lines but the count that ends a run with refused rows:
+    the panel shows its counts in its own words."""
+    lines = run.stderr.decode().strip().splitlines()
+    if run.returncode == 1:
+        lines = lines[:-1]
+    return "\n".join(lines)
+
+
 def scored_by_the_program(directory, name, raw=False):
-    """What quorvel-score writes for the file, its status and its error output."""
+    """What quorvel-score writes for the file, its status and its warnings."""
     run = subprocess.run([SCORER, *(["--raw"] if raw else []), name], cwd=directory,
                          capture_output=True, check=False)
-    return run.stdout, run.returncode, run.stderr.decode().strip()
+    return run.stdout, run.returncode, warnings_of(run)
 
 
 class TablePanel(unittest.TestCase):
@@ -234,7 +243,7 @@ class BooksInThePanel(unittest.TestCase):
         out = self.directory / ("scored-" + path.name)
         run = subprocess.run([SCORER, *options, path.name, "-o", str(out)], cwd=path.parent,
                              capture_output=True, check=False)
-        return (out.read_bytes() if out.exists() else None), run.returncode, run.stderr.decode().strip()
+        return (out.read_bytes() if out.exists() else None), run.returncode, warnings_of(run)
 
     def test_books_come_back_as_the_program_writes_them(self):
         for path in self.books:

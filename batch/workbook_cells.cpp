@@ -104,7 +104,9 @@ std::string fieldText(const Cell& cell) {
 
 bool isDateFormat(int id, std::string_view code) {
     if ((id >= 14 && id <= 22) || (id >= 45 && id <= 47)) return true;
-    if (id < 164 || code.empty()) return false;
+    // Any other id is judged by its code: writers number their own formats
+    // from 164 (Excel), 100 (Gnumeric) or 56 (SheetJS).
+    if (code.empty()) return false;
     bool quoted = false, bracketed = false;
     for (std::size_t i = 0; i < code.size(); ++i) {
         const char c = code[i];

@@ -29,8 +29,8 @@ struct Cell {
 std::string fieldText(const Cell& cell);
 
 // An .xlsx number format that shows a date or a time: one of the built-in
-// ones (14-22, 45-47) or a format code with day, month, year or hour
-// letters outside quotes and brackets.
+// ones (14-22, 45-47) or, whatever its id, a format code with day, month,
+// year or hour letters outside quotes and brackets.
 bool isDateFormat(int id, std::string_view code);
 
 // A column's letters as a spreadsheet names it: 0 is A, 26 is AA.

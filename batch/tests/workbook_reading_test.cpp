@@ -47,6 +47,10 @@ TEST(WorkbookCells, DateFormatsAndCellNames) {
     EXPECT_FALSE(isDateFormat(166, "[Red]0.0"));
     EXPECT_FALSE(isDateFormat(167, "\"day \"0"));
     EXPECT_FALSE(isDateFormat(168, "0\\d"));
+    // Gnumeric numbers its own formats from 100, SheetJS from 56.
+    EXPECT_TRUE(isDateFormat(100, "d/m/yyyy"));
+    EXPECT_TRUE(isDateFormat(56, "yyyy-mm-dd"));
+    EXPECT_FALSE(isDateFormat(100, "0.0"));
 
     EXPECT_EQ(columnLetters(0), "A");
     EXPECT_EQ(columnLetters(25), "Z");

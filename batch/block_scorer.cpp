@@ -36,7 +36,7 @@ namespace {
 // A row with nothing in it: an empty line, or only delimiters and blanks.
 bool isBlank(const std::vector<std::string_view>& row) {
     return std::all_of(row.begin(), row.end(),
-                       [](std::string_view field) { return trimBlanks(field).empty(); });
+                       [](std::string_view field) { return batch::isBlank(field); });
 }
 
 }  // namespace

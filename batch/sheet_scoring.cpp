@@ -23,6 +23,15 @@ Cell resultCell(const RowResult& result, const ResultColumn& column) {
     return cell;
 }
 
+// A row of empty cells and texts of blanks, copied through as a table's
+// blank line is.
+bool isBlank(const SheetRow& row) {
+    return std::all_of(row.cells.begin(), row.cells.end(), [](const CellRun& run) {
+        return run.cell.kind == CellKind::Empty ||
+               (run.cell.kind == CellKind::Text && batch::isBlank(run.cell.value));
+    });
+}
+
 }  // namespace
 
 SheetScorer::SheetScorer(WorkbookWriter& writer, const ScoreOptions& options)
@@ -94,7 +103,7 @@ bool SheetScorer::lookForHeader(const SheetRow& row) {
 bool SheetScorer::row(const SheetRow& row) {
     if (problem_) return false;
     if (columns_) {
-        if (row.empty()) {
+        if (row.empty() || isBlank(row)) {
             writer_.row(row);
         } else {
             for (std::size_t r = 0; r < row.repeat; ++r) scoreRow(row, row.number + r);

@@ -9,6 +9,12 @@ namespace quorvel::batch {
 // (U+00A0, U+202F) that spreadsheets insert.
 std::string_view trimBlanks(std::string_view text);
 
+// A cell with nothing in it but blanks; a row of such cells is copied
+// through unscored, in a table and in a book alike.
+inline bool isBlank(std::string_view text) {
+    return trimBlanks(text).empty();
+}
+
 // The same text with the spreadsheet's no-break spaces at either end made
 // plain spaces, which the entry checks read as blanks around a number: the
 // text itself where it has none, else a copy made in storage.

@@ -138,6 +138,13 @@ class OdsSteps : public WorkbookReading::Steps {
         }
 
         void endRow() {
+            // Rows past the sheet's last are refused, not dropped; empty ones
+            // (LibreOffice fills the sheet out with them) cost nothing.
+            if (row.number + row.repeat - 1 > sheetRowLimit && !row.empty()) {
+                problem_ = "на листе \"" + steps.sheetName + "\" больше " +
+                           std::to_string(sheetRowLimit) + " строк";
+                return;
+            }
             nextRow += row.repeat;
             if (!rows.row(row)) stop_ = true;
         }

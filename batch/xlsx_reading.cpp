@@ -194,19 +194,22 @@ class XlsxSteps : public WorkbookReading::Steps {
     struct StringsPart : XmlHandler {
         void start(std::string_view name, std::span<const XmlAttribute>) override {
             const std::string_view local = localName(name);
-            if (local == "si") strings.emplace_back();
+            if (local == "si" && charge(sizeof(std::string))) strings.emplace_back();
             rich.start(local);
         }
         void end(std::string_view name) override { rich.end(localName(name)); }
         void text(std::string_view text) override {
-            if (!rich.taking() || strings.empty()) return;
-            bytes += text.size();
-            if (bytes > sharedTextLimit) {
-                problem_ = "в общих строках книги больше " + std::to_string(sharedTextLimit >> 20) +
-                           " МиБ текста";
-                return;
-            }
+            if (!rich.taking() || strings.empty() || !charge(text.size())) return;
             strings.back() += text;
+        }
+        // Each string costs its text and its own room, so that a count of
+        // empty strings is limited as their text is.
+        bool charge(std::size_t size) {
+            bytes += size;
+            if (bytes <= sharedTextLimit) return true;
+            problem_ = "общие строки книги занимают больше " +
+                       std::to_string(sharedTextLimit >> 20) + " МиБ";
+            return false;
         }
         std::vector<std::string> strings;
         std::size_t bytes = 0;

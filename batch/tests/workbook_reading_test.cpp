@@ -159,8 +159,7 @@ TEST(WorkbookReading, OdsRepeatedRowsAreScoredOneByOneAndEmptyOnesStayOneRun) {
 TEST(WorkbookReading, RowsOfEmptyTextsAndBlanksAreCopiedThroughUnscored) {
     // As a table's ";;;;" line: the row keeps its cells and gets no results.
     const std::string content = odsHead + odsHeader() + "<table:table-row>" + odsText("") +
-                                odsText(" \u00a0") + odsText("\t") + "</table:table-row>" +
-                                odsTail;
+                                odsText(" \u00a0") + odsText("\t") + "</table:table-row>" + odsTail;
     const Collected book =
         scoredAndReadBack(WorkbookKind::Ods, {{"mimetype", ""}, {"content.xml", content}}, 0);
     EXPECT_EQ(book.cells.at({2, 1}).value, " \u00a0");

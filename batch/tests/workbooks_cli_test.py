@@ -10,6 +10,7 @@ import csv
 import io
 import os
 import pathlib
+import random
 import re
 import subprocess
 import sys
@@ -275,7 +276,18 @@ class BadBooks(unittest.TestCase):
             zip_of(self.dir / "strings.xlsx", {**XLSX_PARTS, "xl/_rels/workbook.xml.rels": rels,
                                                "xl/worksheets/sheet1.xml": "<worksheet/>",
                                                "xl/sharedStrings.xml": huge_strings()}):
-                "в общих строках книги больше 64 МиБ текста",
+                "общие строки книги занимают больше 64 МиБ",
+            zip_of(self.dir / "emptystrings.xlsx", {**XLSX_PARTS, "xl/_rels/workbook.xml.rels": rels,
+                                                    "xl/worksheets/sheet1.xml": "<worksheet/>",
+                                                    "xl/sharedStrings.xml": short_strings()}):
+                "общие строки книги занимают больше 64 МиБ",
+            zip_of(self.dir / "repeats.ods", {
+                "mimetype": "application/vnd.oasis.opendocument.spreadsheet",
+                "content.xml": ODS_HEAD + ods_row(["sex", "age", *books.FACTORS]) +
+                ods_row(["M", 30, *books.FIVES]).replace(
+                    "<table:table-row>", '<table:table-row table:number-rows-repeated="2000000">', 1) +
+                ODS_TAIL}):
+                "больше 1048576 строк",
         }
         for path, message in cases.items():
             with self.subTest(path.name):
@@ -307,6 +319,14 @@ class BadBooks(unittest.TestCase):
         self.assertEqual(found[(1000002, 19)], 5)  # FM1 of the row after the empty ones
         self.assertIn('лист "Л", ячейка B1000003, столбец «age», значение «99»',
                       found[(1000003, 32)])
+
+
+def short_strings():
+    """Over two million shared strings of a few digits each: little text, and
+    too many to hold."""
+    digits = random.Random(7)
+    return "<sst>" + "".join(f"<si><t>{digits.randrange(1000)}</t></si>"
+                             for _ in range(2_200_000)) + "</sst>"
 
 
 def huge_strings():

@@ -30,6 +30,14 @@ class RichText {
     bool inText_ = false;
 };
 
+// A shared string's index as a message shows it: on one line, and short.
+std::string shownIndex(std::string_view text) {
+    std::string shown(text.substr(0, 32));
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    return text.size() > 32 ? shown + "…" : shown;
+}
+
 std::optional<std::size_t> parseIndex(std::string_view text) {
     std::size_t index = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), index);
@@ -306,8 +314,9 @@ class XlsxSteps : public WorkbookReading::Steps {
                 const auto& strings = steps.strings_.strings;
                 if (!index || *index >= strings.size()) {
                     problem_ = "книга повреждена: ячейка " + columnLetters(column) +
-                               std::to_string(row.number) + " ссылается на общую строку «" + value +
-                               "», а их в книге " + std::to_string(strings.size());
+                               std::to_string(row.number) + " ссылается на общую строку «" +
+                               shownIndex(value) + "», а их в книге " +
+                               std::to_string(strings.size());
                     return {};
                 }
                 return {CellKind::Text, strings[*index]};

@@ -281,6 +281,12 @@ class BadBooks(unittest.TestCase):
                                                     "xl/worksheets/sheet1.xml": "<worksheet/>",
                                                     "xl/sharedStrings.xml": short_strings()}):
                 "общие строки книги занимают больше 64 МиБ",
+            zip_of(self.dir / "index.xlsx", {**XLSX_PARTS, "xl/_rels/workbook.xml.rels": rels,
+                                             "xl/sharedStrings.xml": "<sst><si><t>sex</t></si></sst>",
+                                             "xl/worksheets/sheet1.xml":
+                                                 '<worksheet><sheetData><row r="1"><c r="A1" t="s">'
+                                                 "<v>\n1</v></c></row></sheetData></worksheet>"}):
+                "ячейка A1 ссылается на общую строку « 1», а их в книге 1",
             zip_of(self.dir / "repeats.ods", {
                 "mimetype": "application/vnd.oasis.opendocument.spreadsheet",
                 "content.xml": ODS_HEAD + ods_row(["sex", "age", *books.FACTORS]) +

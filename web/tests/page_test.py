@@ -11,6 +11,7 @@ import subprocess
 import tempfile
 import unittest
 
+from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
@@ -75,6 +76,15 @@ class PageCase(unittest.TestCase):
 
     def focused(self):
         return browser.focused(driver)
+
+    def assertFocused(self, name):
+        """The focus on the control named, waited for: a dialog's closing
+        hands the focus back after its own events, later on a loaded machine."""
+        try:
+            WebDriverWait(driver, 5).until(lambda _: self.focused() == name)
+        except TimeoutException:
+            pass
+        self.assertEqual(self.focused(), name)
 
     def texts(self, names):
         return [self.element(name).get_attribute("value") for name in names]
@@ -198,7 +208,7 @@ class Commands(PageCase):
     def test_start_selects_and_focuses_man(self):
         self.assertTrue(self.checked("Man"))
         self.assertFalse(self.checked("Women"))
-        self.assertEqual(self.focused(), "Man")
+        self.assertFocused("Man")
 
     def test_enter_scores_the_chosen_sex(self):
         for case in CASES["scored"]:
@@ -208,7 +218,7 @@ class Commands(PageCase):
                 self.type_entries(case["age"], case["factors"])
                 self.click("Command1")
                 self.assertEqual(self.texts(RESULTS), case["results"])
-                self.assertEqual(self.focused(), "Command1")
+                self.assertFocused("Command1")
                 self.assertTrue(self.checked(case["sex"]))
                 self.assertFalse(self.dialog_open())
 
@@ -236,7 +246,7 @@ class Commands(PageCase):
                 shown = self.take_message("click")
                 self.assertEqual(shown["text"], case["message"])
                 self.assertEqual(shown["title"], TABLE["title"])
-                self.assertEqual(self.focused(), case["focus"])
+                self.assertFocused(case["focus"])
                 self.assertEqual(self.texts(RESULTS), before)
                 self.assertEqual(self.texts(ENTRIES), entries)
                 self.assertTrue(self.checked("Women"))
@@ -275,7 +285,7 @@ class Commands(PageCase):
                 self.assertEqual(self.texts(RESULTS), results)
                 self.assertTrue(self.checked("Man"))
                 self.assertFalse(self.checked("Women"))
-                self.assertEqual(self.focused(), "Man")
+                self.assertFocused("Man")
 
     def test_new_processing_clears_everything(self):
         self.click("Women")
@@ -284,7 +294,7 @@ class Commands(PageCase):
         self.click("Command16")
         self.assertEqual(self.texts(ENTRIES + RESULTS), [""] * 30)
         self.assertTrue(self.checked("Man"))
-        self.assertEqual(self.focused(), "Man")
+        self.assertFocused("Man")
 
     def test_enter_key_in_a_box_presses_no_button(self):
         self.type_entries("30", ["5"] * 16)
@@ -334,12 +344,12 @@ class Keyboard(PageCase):
 
     def test_arrows_move_inside_the_option_group_and_select(self):
         self.press(Keys.ARROW_RIGHT)
-        self.assertEqual(self.focused(), "Women")
+        self.assertFocused("Women")
         self.assertTrue(self.checked("Women"))
         self.press(Keys.TAB)
-        self.assertEqual(self.focused(), "Age")
+        self.assertFocused("Age")
         self.shift_tab()
-        self.assertEqual(self.focused(), "Women")
+        self.assertFocused("Women")
         self.assertTrue(self.checked("Women"))
         self.press(Keys.ARROW_LEFT)
         self.assertTrue(self.checked("Man"))
@@ -349,7 +359,7 @@ class Keyboard(PageCase):
         caption = driver.execute_script(f"return {panel}.querySelector('.caption').getBoundingClientRect().left")
         self.click("Psex")
         self.press(Keys.TAB)
-        self.assertEqual(self.focused(), "Command15")
+        self.assertFocused("Command15")
         self.assertEqual(driver.execute_script(f"return {panel}.scrollLeft"), 0)
         self.assertEqual(driver.execute_script(
             f"return {panel}.querySelector('.caption').getBoundingClientRect().left"), caption)
@@ -360,14 +370,14 @@ class Keyboard(PageCase):
         driver.execute_script(
             "document.activeElement.dispatchEvent(new KeyboardEvent('keydown', {key: 'Unidentified',"
             " code: 'Tab', keyCode: 9, shiftKey: true, bubbles: true, cancelable: true}))")
-        self.assertEqual(self.focused(), "Man")
+        self.assertFocused("Man")
 
     def test_whole_use_by_keyboard(self):
         self.press(Keys.TAB, "30")
         for _ in range(16):
             self.press(Keys.TAB, "5")
         self.press(Keys.TAB)
-        self.assertEqual(self.focused(), "Command1")
+        self.assertFocused("Command1")
         self.press(Keys.SPACE)
         self.assertEqual(self.texts(["FM1", "FM4", "Psex"]), ["5", "4", "Мужской профиль"])
         self.press(Keys.ESCAPE)
@@ -387,7 +397,7 @@ class Messages(PageCase):
                 self.assertTrue(shown["modal"])
                 self.assertEqual(shown["role"], "dialog")
                 if name.startswith("Command"):
-                    self.assertEqual(self.focused(), name)
+                    self.assertFocused(name)
         self.assertEqual(self.texts(["Age"]), ["абв"])
         self.assertTrue(self.checked("Man"))
 
@@ -406,7 +416,7 @@ class Messages(PageCase):
                 self.take_message(close_with)
                 # Esc closed the box and did not also empty the entries.
                 self.assertEqual(self.texts(["Age"]), ["42"])
-                self.assertEqual(self.focused(), "Command3")
+                self.assertFocused("Command3")
 
     def test_markup_in_an_entry_stays_text(self):
         self.type_entries("<img src=x onerror=alert(1)>", ["5"] * 16)

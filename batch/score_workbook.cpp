@@ -8,7 +8,9 @@
 namespace quorvel::batch {
 
 unsigned long long inflatedLimit(unsigned long long compressedSize) {
-    return std::min(4ULL << 30, 200 * compressedSize + (1ULL << 20));
+    // A long note of one repeated letter shrinks 200-fold too: the ratio
+    // refuses nothing that inflates to 64 MiB or less.
+    return std::min(4ULL << 30, std::max(64ULL << 20, 200 * compressedSize + (1ULL << 20)));
 }
 
 std::string inflatedTooFar(const std::string& path) {

@@ -39,7 +39,8 @@ class WorkbookOutput {
 };
 
 // The most an entry of that compressed size may inflate to: 200 times its
-// size and a megabyte, at most 4 GiB. Past it, it is refused as a deflate bomb.
+// size and a megabyte, but never less than 64 MiB, at most 4 GiB. Past it
+// (or past its declared size), it is refused as a deflate bomb.
 unsigned long long inflatedLimit(unsigned long long compressedSize);
 std::string inflatedTooFar(const std::string& path);
 std::string malformedXml(const std::string& path, const std::string& detail);

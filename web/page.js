@@ -381,7 +381,20 @@ const quorvel = (() => {
             if (entry.method === 0) {
                 inflated = data;
             } else if (entry.method === 8) {
-                const reader = new Blob([data]).stream().pipeThrough(new DecompressionStream("deflate-raw")).getReader();
+                // Fed a small slice at a time, as it is read: a part that lies
+                // about its size is stopped near its declared size in every
+                // browser, never inflated whole first.
+                const inflater = new DecompressionStream("deflate-raw");
+                const writer = inflater.writable.getWriter();
+                const reader = inflater.readable.getReader();
+                const slice = 16 << 10;
+                const feeding = (async () => {
+                    for (let at = 0; at < data.length; at += slice) {
+                        await writer.ready;
+                        await writer.write(data.subarray(at, at + slice));
+                    }
+                    await writer.close();
+                })().catch(() => {});
                 const chunks = [];
                 let total = 0;
                 try {
@@ -390,7 +403,8 @@ const quorvel = (() => {
                         if (done) break;
                         total += value.length;
                         if (total > entry.size) {
-                            reader.cancel();
+                            reader.cancel().catch(() => {});
+                            writer.abort().catch(() => {});
                             return -2;
                         }
                         chunks.push(value);
@@ -398,6 +412,7 @@ const quorvel = (() => {
                 } catch {
                     return -5;
                 }
+                await feeding;
                 inflated = new Uint8Array(total);
                 let at = 0;
                 for (const chunk of chunks) {

@@ -299,6 +299,16 @@ class BadBooks(unittest.TestCase):
             with self.subTest(path.name):
                 self.refused(path, message)
 
+    def test_a_book_that_shrinks_far_but_inflates_little_is_read(self):
+        # Long notes of one letter shrink a thousandfold; 9 MB is no bomb.
+        notes = [ods_row(["M", 30, *books.FIVES, "а" * (450 << 10)]) for _ in range(10)]
+        path = zip_of(self.dir / "notes.ods", {
+            "mimetype": "application/vnd.oasis.opendocument.spreadsheet",
+            "content.xml": ODS_HEAD + ods_row(["sex", "age", *books.FACTORS, "note"]) +
+            "".join(notes) + ODS_TAIL})
+        result = run(path, "-o", self.dir / "notes-scored.ods")
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+
     def test_a_million_repeated_empty_rows_are_not_expanded(self):
         header = ["sex", "age", *books.FACTORS]
         content = (ODS_HEAD + ods_row(header) +

@@ -2,6 +2,8 @@
 // content, whose chosen table goes to the rows a row (or a run of rows
 // alike) at a time.
 
+#include <algorithm>
+
 #include "workbook_steps.h"
 
 namespace quorvel::batch {
@@ -10,6 +12,7 @@ namespace {
 constexpr std::string_view officeNs = "urn:oasis:names:tc:opendocument:xmlns:office:1.0";
 constexpr std::string_view tableNs = "urn:oasis:names:tc:opendocument:xmlns:table:1.0";
 constexpr std::string_view textNs = "urn:oasis:names:tc:opendocument:xmlns:text:1.0";
+constexpr std::string_view styleNs = "urn:oasis:names:tc:opendocument:xmlns:style:1.0";
 constexpr std::string_view calcextNs =
     "urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0";
 
@@ -67,7 +70,16 @@ class OdsSteps : public WorkbookReading::Steps {
             if (annotation > 0 || is(name, officeNs, "annotation")) {
                 ++annotation;
             } else if (is(name, tableNs, "table")) {
-                startTable(attribute(attributes, "name", tableNs));
+                startTable(attribute(attributes, "name", tableNs),
+                           attribute(attributes, "style-name", tableNs));
+            } else if (tables == 0 && is(name, styleNs, "style")) {
+                tableStyle = attribute(attributes, "family", styleNs) == "table"
+                                 ? attribute(attributes, "name", styleNs)
+                                 : "";
+            } else if (tables == 0 && is(name, styleNs, "table-properties")) {
+                // A hidden sheet's style says it is not displayed.
+                if (!tableStyle.empty() && attribute(attributes, "display", tableNs) == "false")
+                    hiddenStyles.push_back(tableStyle);
             } else if (tables != 1 || !chosen) {
                 // Another sheet's content, or a table inside a cell.
             } else if (is(name, tableNs, "table-row")) {
@@ -110,10 +122,13 @@ class OdsSteps : public WorkbookReading::Steps {
             appendCellText(cellText, text, steps.sheetName, column, row.number, problem_);
         }
 
-        void startTable(std::string_view name) {
+        // Unless one is named, the first sheet the user sees is read.
+        void startTable(std::string_view name, std::string_view style) {
             if (tables++ > 0) return;
             steps.sheets.emplace_back(name);
-            chosen = !chosenSeen && (wanted.empty() || name == wanted);
+            const bool hidden =
+                std::find(hiddenStyles.begin(), hiddenStyles.end(), style) != hiddenStyles.end();
+            chosen = !chosenSeen && (wanted.empty() ? !hidden : name == wanted);
             if (!chosen) return;
             chosenSeen = true;
             steps.sheetName = name;
@@ -223,6 +238,8 @@ class OdsSteps : public WorkbookReading::Steps {
         int paragraphs = 0, inParagraph = 0;
         std::string cellText, valueType, value, dateValue, timeValue, booleanValue, stringValue,
             formula;
+        std::string tableStyle;                 // the table style being read
+        std::vector<std::string> hiddenStyles;  // the styles of hidden tables
     };
 
     Part part_ = Part::Manifest;

@@ -46,6 +46,9 @@ struct ScoreOptions {
     std::string sheetDate{};
     std::string sheetIdColumn{};
     RowReport* report = nullptr;
+    // How the front end chooses a book's sheet, said after the other sheets'
+    // names when the sheet read has no header.
+    std::string chooseSheet{};
     // How a failed write names the output.
     std::string outputName = "стандартный вывод";
     // Rows in their plainest form (no quotes, plain numbers, the sex spelt as

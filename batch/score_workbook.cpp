@@ -25,6 +25,13 @@ std::string malformedXml(const std::string& path, const std::string& detail) {
 
 namespace {
 
+// Sheet names as messages give them: "Группа", "Заметки".
+std::string quotedNames(const std::vector<std::string>& names) {
+    std::string quoted;
+    for (const std::string& name : names) quoted += (quoted.empty() ? "\"" : ", \"") + name + "\"";
+    return quoted;
+}
+
 int fail(ErrorOutput& err, const std::string& where, const std::string& message) {
     err.line({"quorvel-score: ", where, ": ", message});
     return exitFormatError;
@@ -45,19 +52,23 @@ int scoreBook(WorkbookArchive& archive, WorkbookOutput& output, ErrorOutput& err
         if (!reading.partRead(found)) break;
     }
     if (!reading.problem().empty()) return fail(err, name, reading.problem());
-    if (const auto problem = scorer.finish())
-        return fail(err, name + ": " + problem->first, problem->second);
+    if (const auto problem = scorer.finish()) {
+        // A book whose first sheet is a cover or instructions: the message
+        // names the sheets that may hold the table.
+        const std::vector<std::string> others = reading.otherSheets();
+        std::string message = problem->second;
+        if (!scorer.headerFound() && !others.empty())
+            message += "; другие листы книги: " + quotedNames(others) + options.chooseSheet;
+        return fail(err, name + ": " + problem->first, message);
+    }
     if (!writer->endSheet()) return fail(err, name, writer->failure());
     if (const std::string problem = output.write(writer->parts()); !problem.empty())
         return fail(err, name, problem);
 
     const std::vector<std::string> others = reading.otherSheets();
     if (!others.empty()) {
-        std::string names;
-        for (const std::string& other : others)
-            names += (names.empty() ? "\"" : ", \"") + other + "\"";
         err.line({"quorvel-score: ", name, ": посчитан лист \"", reading.sheetName(),
-                  "\"; другие листы книги (", names, ") в результат не вошли"});
+                  "\"; другие листы книги (", quotedNames(others), ") в результат не вошли"});
     }
     return scorer.allScored() ? exitScored : exitSomeRefused;
 }

@@ -32,6 +32,7 @@ class SheetScorer : public RowSink {
     std::optional<std::pair<std::string, std::string>> finish();
 
     bool allScored() const { return refused_ == 0; }
+    bool headerFound() const { return columns_.has_value(); }
     std::size_t scored() const { return scored_; }
     std::size_t refused() const { return refused_; }
 

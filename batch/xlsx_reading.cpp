@@ -95,13 +95,17 @@ class XlsxSteps : public WorkbookReading::Steps {
 
     std::string workbookRead(bool found) {
         if (!found) return missingPart("xl/workbook.xml");
-        for (const auto& [name, relation] : workbook_.entries) sheets.push_back(name);
-        const auto chosen = std::find_if(
-            workbook_.entries.begin(), workbook_.entries.end(),
-            [&](const auto& entry) { return wanted_.empty() || entry.first == wanted_; });
-        if (chosen == workbook_.entries.end()) return missingSheet(wanted_, sheets);
-        sheetName = chosen->first;
-        relation_ = chosen->second;
+        const auto& entries = workbook_.entries;
+        for (const SheetEntry& entry : entries) sheets.push_back(entry.name);
+        // Unless one is named, the first sheet the user sees: a hidden one
+        // (a lookup list, say) is not the book's first.
+        auto chosen = std::find_if(entries.begin(), entries.end(), [&](const SheetEntry& entry) {
+            return wanted_.empty() ? !entry.hidden : entry.name == wanted_;
+        });
+        if (chosen == entries.end() && wanted_.empty()) chosen = entries.begin();
+        if (chosen == entries.end()) return missingSheet(wanted_, sheets);
+        sheetName = chosen->name;
+        relation_ = chosen->relation;
         part_ = Part::Relations;
         return {};
     }
@@ -125,13 +129,20 @@ class XlsxSteps : public WorkbookReading::Steps {
         if (part_ == Part::Strings && stringsPath_.empty()) part_ = Part::Sheet;
     }
 
-    // <sheets><sheet name r:id/> and whether dates count from 1904.
+    struct SheetEntry {
+        std::string name, relation;
+        bool hidden = false;
+    };
+
+    // <sheets><sheet name r:id state/> and whether dates count from 1904.
     struct WorkbookPart : XmlHandler {
         void start(std::string_view name, std::span<const XmlAttribute> attributes) override {
             const std::string_view local = localName(name);
             if (local == "sheet") {
-                entries.emplace_back(std::string(attribute(attributes, "name")),
-                                     std::string(attribute(attributes, "id")));
+                const std::string_view state = attribute(attributes, "state");
+                entries.push_back({std::string(attribute(attributes, "name")),
+                                   std::string(attribute(attributes, "id")),
+                                   state == "hidden" || state == "veryHidden"});
             } else if (local == "workbookPr") {
                 const std::string_view value = attribute(attributes, "date1904");
                 from1904 = value == "1" || value == "true";
@@ -139,7 +150,7 @@ class XlsxSteps : public WorkbookReading::Steps {
         }
         void end(std::string_view) override {}
         void text(std::string_view) override {}
-        std::vector<std::pair<std::string, std::string>> entries;  // name, relation
+        std::vector<SheetEntry> entries;
         bool from1904 = false;
     };
 

@@ -48,7 +48,16 @@ class Workbooks(unittest.TestCase):
         books.xlsxwriter_book(XLSXWRITER, made / "xlsxwriter.xlsx")
         # LibreOffice computes the formulas as it reads them.
         lo = cls.dir / "lo"
-        ods, = books.soffice_convert([cls.dir / "formulas.xlsx"], "ods", lo)
+        # A book whose first sheet, a list of codes, is hidden.
+        hidden = openpyxl.load_workbook(made / "openpyxl.xlsx")
+        codes = hidden.create_sheet("Коды", 0)
+        codes.append(["sex", "age", *books.FACTORS])
+        codes.sheet_state = "hidden"
+        hidden.active = 1
+        hidden.save(cls.dir / "hidden.xlsx")
+        ods, hidden_ods = books.soffice_convert([cls.dir / "formulas.xlsx", cls.dir / "hidden.xlsx"],
+                                                "ods", lo)
+        cls.hidden = [cls.dir / "hidden.xlsx", hidden_ods]
         xlsx, = books.soffice_convert([ods], "xlsx", lo / "xlsx")
         cls.inputs = {"openpyxl.xlsx": made / "openpyxl.xlsx",
                       "xlsxwriter.xlsx": made / "xlsxwriter.xlsx",
@@ -138,10 +147,19 @@ class Workbooks(unittest.TestCase):
         chosen = run(self.inputs["openpyxl.xlsx"], "--sheet", "Заметки", "-o", self.dir / "n.xlsx")
         self.assertEqual(chosen.returncode, 2)
         self.assertIn('лист "Заметки", строка 1: нет столбцов: age (Возраст), A', chosen.stderr.decode())
+        self.assertTrue(chosen.stderr.decode().endswith(
+            '; другие листы книги: "Группа"; нужный лист выбирается параметром --sheet ЛИСТ\n'))
         missing = run(self.inputs["openpyxl.xlsx"], "--sheet", "Нет", "-o", self.dir / "n.xlsx")
         self.assertEqual(missing.returncode, 2)
         self.assertTrue(missing.stderr.decode().endswith(
             ': в книге нет листа "Нет"; листы книги: "Группа", "Заметки"\n'))
+
+    def test_a_hidden_first_sheet_is_not_taken_for_the_first(self):
+        for path in self.hidden:
+            with self.subTest(path.suffix):
+                result = run(path, "-o", self.dir / ("scored-hidden" + path.suffix))
+                self.assertEqual(result.returncode, 1, result.stderr.decode())
+                self.assertIn('посчитан лист "Группа"', result.stderr.decode())
 
     def test_a_scored_book_scored_again_is_filled_in_place(self):
         for name, (out, _) in self.outputs.items():

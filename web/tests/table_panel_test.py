@@ -253,7 +253,9 @@ class BooksInThePanel(unittest.TestCase):
                     outcome = self.score_in_page(path.name, path.read_bytes(), "--raw" in options,
                                                  options[1] if "--sheet" in options else "")
                     if status == 2:
-                        self.assertEqual(outcome["error"], err)
+                        # How to choose a sheet is the command line's own advice.
+                        self.assertEqual(outcome["error"],
+                                         err.replace("; нужный лист выбирается параметром --sheet ЛИСТ", ""))
                         continue
                     self.assertEqual(parts(base64.b64decode(outcome["table"])), parts(expected))
                     self.assertEqual(outcome["warning"], err)

@@ -1,6 +1,7 @@
 #include "block_pool.h"
 
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -99,9 +100,24 @@ class ThreadPool final : public BlockPool {
     std::vector<std::thread> threads_;
 };
 
+// Under a limit of address space (ulimit -v) each job costs its stack and
+// its allocator arena before it scores a row: as many start as leave half
+// the limit to the rest of the run, so that a run one job finishes is not
+// starved by its own threads, whatever --jobs asks for.
+unsigned jobsWithinAddressSpace(unsigned jobs) {
+    rlimit space{}, stack{};
+    if (getrlimit(RLIMIT_AS, &space) != 0 || space.rlim_cur == RLIM_INFINITY) return jobs;
+    const rlim_t stackSize = getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY
+                                 ? stack.rlim_cur
+                                 : rlim_t(8) << 20;
+    const rlim_t perJob = stackSize + (rlim_t(64 + 4) << 20);  // a stack, an arena, blocks
+    return static_cast<unsigned>(std::min<rlim_t>(jobs, space.rlim_cur / 2 / perJob));
+}
+
 }  // namespace
 
 std::unique_ptr<BlockPool> startBlockPool(const BlockScorer& scorer, unsigned jobs) {
+    jobs = jobsWithinAddressSpace(jobs);
     if (jobs < 2) return nullptr;
     auto pool = std::make_unique<ThreadPool>(scorer, jobs);
     if (pool->jobs() < 2) return nullptr;

@@ -87,7 +87,8 @@ ScoredBlock BlockScorer::score(const Block& block) const {
     unlessOutOfMemory([&] { scoreRecords(block, scored, written, sheets); },
                       [&] {
                           scored.output.resize(written);
-                          scored.sheets.resize(sheets);
+                          scored.sheets.erase(scored.sheets.begin() + std::ptrdiff_t(sheets),
+                                              scored.sheets.end());
                           scored.problem.emplace(scored.nextLine, outOfMemory);
                       });
     return scored;
@@ -134,9 +135,9 @@ void BlockScorer::scoreRecords(const Block& block, ScoredBlock& scored, std::siz
             if (!rowScored && listRefusals_)
                 scored.refusals.emplace_back(reader.line(), result.error);
             if (rowScored && sheets_) {
-                const std::string id =
-                    sheets_->idColumn ? std::string(trimBlanks(row[*sheets_->idColumn])) : "";
-                scored.sheets.push_back(form::resultSheet(subject, {sheets_->date, id}));
+                scored.sheets.push_back(
+                    {subject,
+                     sheets_->idColumn ? std::string(trimBlanks(row[*sheets_->idColumn])) : ""});
             }
             writeRow(scored.output, reader, row.size(), result);
         }

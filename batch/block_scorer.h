@@ -30,10 +30,18 @@ struct Block {
     bool cutOff = false;  // the input's read failed: its last record may be cut off
 };
 
+// A scored row's result sheet as it waits for its turn: what it shows and
+// its code. It becomes SVG only when it is drawn, so that the blocks in
+// flight hold a few hundred bytes a sheet rather than the sheet.
+struct PendingSheet {
+    form::SheetSubject subject;
+    std::string id;
+};
+
 // What scoring a block gave: its output text, and where it had to stop.
 struct ScoredBlock {
     std::string output;
-    std::vector<std::string> sheets;  // the result sheets of its scored rows, in order
+    std::vector<PendingSheet> sheets;  // the result sheets of its scored rows, in order
     bool allScored = true;
     std::size_t nextLine = 0;        // the first line after its last record written
     std::optional<std::size_t> cut;  // the line of a record cut off by a failed read

@@ -24,6 +24,7 @@ class PdfSheets : public SheetFile {
 
    private:
     void fail(const std::string& problem);
+    void ranOut();
 
     QFile file_;
     std::unique_ptr<QPdfWriter> writer_;

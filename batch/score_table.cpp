@@ -316,7 +316,8 @@ class TableRun {
                 scored = scorer.score(*block);
             }
             output_.append(scored.output, scored.nextLine);
-            for (const std::string& sheet : scored.sheets) options_.sheets->add(sheet);
+            for (const PendingSheet& sheet : scored.sheets)
+                options_.sheets->add(form::resultSheet(sheet.subject, {sheets_->date, sheet.id}));
             allScored = allScored && scored.allScored;
             if (options_.report) options_.report->rows(scored.scoredRows, scored.refusals);
             unterminated = scored.unterminated;

@@ -1,6 +1,7 @@
 """quorvel-score --sheets through the real program: one result sheet a scored
 row in one PDF, read back with poppler's tools; the table on standard output
-as it is without sheets; the faults of the PDF's path and of --sheet-id.
+as it is without sheets; the faults of the PDF's path and of --sheet-id;
+memory that stays flat however many sheets, and limits that never crash it.
 Run by CTest with the scorer's path as the argument."""
 
 import os
@@ -128,6 +129,59 @@ class Sheets(unittest.TestCase):
         self.assertEqual(done.returncode, 2)
         self.assertEqual(done.stdout, b"")
         self.assertIn("--sheets", done.stderr.decode())
+
+
+def many_rows(count):
+    return HEADER + "\n" + "".join(f"{i};{'MF'[i % 2]};{20 + i % 30};" + ";".join(
+        [str(1 + i % 10)] + ["5"] * 15) + "\n" for i in range(count))
+
+
+def in_child(command, address_space=None):
+    """A run in a process of its own: its status, its output, its standard
+    error and the peak memory of the runs it made, in kilobytes."""
+    limit = f"lambda: resource.setrlimit(resource.RLIMIT_AS, ({address_space}, {address_space}))" \
+        if address_space else "None"
+    done = subprocess.run(
+        [sys.executable, "-c", "import resource, subprocess, sys; "
+         f"done = subprocess.run(sys.argv[1:], preexec_fn={limit}, capture_output=True); "
+         "sys.stdout.buffer.write(done.stdout); sys.stderr.buffer.write(done.stderr); "
+         "sys.exit(f'{done.returncode} {resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss}')",
+         *map(str, command)], capture_output=True)
+    status, peak = done.stderr.decode().splitlines()[-1].split()
+    return int(status), done.stdout, done.stderr.decode().splitlines()[:-1], int(peak)
+
+
+@unittest.skipIf(os.environ.get("QUORVEL_SANITIZED"),
+                 "a sanitizer's own memory and address space are not the program's")
+class SheetsUnderLimits(unittest.TestCase):
+    def setUp(self):
+        self.work = pathlib.Path(tempfile.mkdtemp(prefix="quorvel-sheets-"))
+        self.table = self.work / "people.csv"
+
+    def test_memory_stays_flat_however_many_sheets(self):
+        # A block of rows holds what its sheets show, not the sheets: 47 KB
+        # of SVG a sheet would be 70 MB here.
+        self.table.write_text(many_rows(1500))
+        status, _, err, peak = in_child([SCORER, self.table, "--sheets", self.work / "s.pdf", "-o",
+                                         os.devnull])
+        self.assertEqual(status, 0, err)
+        self.assertLess(peak, 50_000)
+
+    def test_an_address_space_limit_never_crashes_and_jobs_do_not_matter(self):
+        self.table.write_text(many_rows(300))
+        for megabytes in (60, 100, 200, 300, 400):
+            outcomes = {}
+            for jobs in ("1", "15"):
+                with self.subTest(megabytes=megabytes, jobs=jobs):
+                    status, out, err, _ = in_child(
+                        [SCORER, "--jobs", jobs, self.table, "--sheets", self.work / f"s{jobs}.pdf"],
+                        megabytes << 20)
+                    self.assertIn(status, (0, 2), err)  # never a signal
+                    self.assertTrue(all(line.startswith("quorvel-score: ") for line in err), err)
+                    outcomes[jobs] = (status, out)
+            self.assertEqual(outcomes["1"], outcomes["15"], megabytes)
+            if megabytes >= 300:
+                self.assertEqual(outcomes["1"][0], 0, megabytes)
 
 
 if __name__ == "__main__":

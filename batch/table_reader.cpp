@@ -82,6 +82,11 @@ TableReader::Status TableReader::next(char delimiter, std::vector<std::string_vi
         problem_ = "строка длиннее 16 МиБ; столько не бывает в таблице с результатами 16PF";
         return Status::Malformed;
     };
+    const auto tooWide = [this] {
+        problem_ = "в строке больше " + std::to_string(fieldLimit) +
+                   " полей; столько не бывает в таблице с результатами 16PF";
+        return Status::Malformed;
+    };
     unquoted_.clear();
 
     while (true) {
@@ -117,6 +122,7 @@ TableReader::Status TableReader::next(char delimiter, std::vector<std::string_vi
             // The record's fields as they stand, from its first quoted one on.
             if (!anyQuoted_) raw_.assign(fields.begin(), fields.end());
             anyQuoted_ = true;
+            if (fields.size() == fieldLimit) return tooWide();
             fields.push_back(field);
             raw_.push_back(text_.substr(opening, at_ - opening));
             if (!atEnd() && text_[at_] != delimiter && !isLineEnd(text_[at_])) {
@@ -134,6 +140,7 @@ TableReader::Status TableReader::next(char delimiter, std::vector<std::string_vi
                 const std::size_t start = i;
                 while (i < size && !ends[static_cast<unsigned char>(data[i])]) ++i;
                 const std::string_view field(data + start, i - start);
+                if (fields.size() == fieldLimit) return tooWide();
                 fields.push_back(field);
                 if (anyQuoted_) raw_.push_back(field);
                 const bool anotherUnquoted = i + 1 < size && data[i] == delimiter &&

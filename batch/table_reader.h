@@ -10,6 +10,9 @@ namespace quorvel::batch {
 
 // The most a record may hold; a longer one is refused.
 inline constexpr std::size_t recordLimit = std::size_t(16) << 20;
+// The most fields a record may have, as many as a spreadsheet has columns;
+// a wider one is refused before its fields cost more than its bytes.
+inline constexpr std::size_t fieldLimit = 16384;
 
 // The quote and line-end rules of table text, for the reader and the
 // splitter alike. Outside quotes CR LF, LF and a lone CR each end a line;

@@ -138,5 +138,22 @@ TEST(FaultyStreams, OverlongLineEndsTheRunAfterTheRowsBeforeIt) {
     EXPECT_EQ(err.str().find("quorvel-score: long.csv:3: строка длиннее 16 МиБ"), 0u) << err.str();
 }
 
+TEST(FaultyStreams, ALineOfDelimitersIsTooWideNotMillionsOfFields) {
+    // Each field would cost more than its one byte; the line stops at the
+    // spreadsheets' width, quoted fields or not.
+    std::string quoted;
+    for (int i = 0; i < 20000; ++i) quoted += "\"x\";";
+    for (const std::string& wide : {std::string(8 << 20, ';'), quoted}) {
+        std::string output;
+        StringErrors err;
+        EXPECT_EQ(scoreTable(header + row + wide + "\n" + row, output, err, "wide.csv", {}),
+                  exitFormatError);
+        EXPECT_EQ(lines(output), 2u);
+        EXPECT_EQ(err.str(),
+                  "quorvel-score: wide.csv:3: в строке больше 16384 полей; столько не "
+                  "бывает в таблице с результатами 16PF\n");
+    }
+}
+
 }  // namespace
 }  // namespace quorvel::batch

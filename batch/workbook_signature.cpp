@@ -8,7 +8,9 @@ const std::string oldXlsRefusal =
 const std::string notAWorkbook = "это ZIP-архив, но не книга .xlsx или .ods";
 
 WorkbookSignature workbookSignature(std::string_view head) {
-    if (head.starts_with("PK\x03\x04")) return WorkbookSignature::Zip;
+    // An archive begins with its first entry, or, empty, with its end.
+    if (head.starts_with("PK\x03\x04") || head.starts_with("PK\x05\x06"))
+        return WorkbookSignature::Zip;
     if (head.starts_with("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
         constexpr char name[] = "E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e";
         return head.find(std::string_view(name, sizeof name - 1)) != std::string_view::npos
@@ -17,6 +19,8 @@ WorkbookSignature workbookSignature(std::string_view head) {
     }
     return WorkbookSignature::None;
 }
+
+const std::string repeatedPartName = "в архиве две части с одним именем";
 
 std::string damagedArchive(const std::string& detail) {
     return "архив книги повреждён или обрезан (" + detail + ")";

@@ -19,6 +19,10 @@ inline constexpr std::string_view passwordProtected =
 extern const std::string oldXlsRefusal;
 extern const std::string notAWorkbook;
 
+// Why an archive with two entries of one name is refused: which of them
+// is the book's part no reader can tell.
+extern const std::string repeatedPartName;
+
 // An archive that cannot be opened or read, as its reader words it.
 std::string damagedArchive(const std::string& detail);
 

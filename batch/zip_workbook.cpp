@@ -27,7 +27,8 @@ ZipWorkbook::ZipWorkbook(int fd) : archive_(std::make_unique<Archive>()) {
         close(fd);
         zip_error_t detail;
         zip_error_init_with_code(&detail, error);
-        problem_ = damagedArchive(zip_error_strerror(&detail));
+        problem_ =
+            damagedArchive(error == ZIP_ER_EXISTS ? repeatedPartName : zip_error_strerror(&detail));
         zip_error_fini(&detail);
     }
 }

@@ -129,6 +129,11 @@ class PageArchive : public quorvel::batch::WorkbookArchive {
     PageArchive(std::vector<std::string> entries, const std::string& problem)
         : entries_(std::move(entries)) {
         if (!problem.empty()) problem_ = quorvel::batch::damagedArchive(problem);
+        // As libzip refuses such an archive for the command line.
+        std::vector<std::string> names = entries_;
+        std::sort(names.begin(), names.end());
+        if (problem_.empty() && std::adjacent_find(names.begin(), names.end()) != names.end())
+            problem_ = quorvel::batch::damagedArchive(quorvel::batch::repeatedPartName);
     }
     std::vector<std::string> entries() override { return entries_; }
     bool parse(const std::string& path, quorvel::batch::XmlHandler& handler) override {

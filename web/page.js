@@ -330,7 +330,9 @@ const quorvel = (() => {
             for (let i = 0; i < bytes.length; ++i) crc = crcTable[(crc ^ bytes[i]) & 0xff] ^ (crc >>> 8);
             return (crc ^ 0xffffffff) >>> 0;
         }
-        const isBook = (head) => head.length >= 4 && head[0] === 0x50 && head[1] === 0x4b && head[2] === 3 && head[3] === 4;
+        // An archive begins with its first entry, or, empty, with its end.
+        const isBook = (head) => head.length >= 4 && head[0] === 0x50 && head[1] === 0x4b &&
+            ((head[2] === 3 && head[3] === 4) || (head[2] === 5 && head[3] === 6));
 
         // The archive's entries from its central directory, or why it has none.
         function directory(bytes) {

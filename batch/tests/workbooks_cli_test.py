@@ -267,6 +267,7 @@ class BadBooks(unittest.TestCase):
             "</Relationships>", '<Relationship Id="rId9" Type="http://schemas.openxmlformats.org/'
             'officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/>'
             "</Relationships>")
+        (self.dir / "empty.xlsx").write_bytes(b"PK\x05\x06" + bytes(18))
         cases = {
             zip_of(self.dir / "notes.zip", {"notes.txt": "не книга"}): "это ZIP-архив, но не книга",
             self.dir / "half.xlsx": "архив книги повреждён или обрезан",
@@ -299,6 +300,7 @@ class BadBooks(unittest.TestCase):
                                                     "xl/worksheets/sheet1.xml": "<worksheet/>",
                                                     "xl/sharedStrings.xml": short_strings()}):
                 "общие строки книги занимают больше 64 МиБ",
+            self.dir / "empty.xlsx": "это ZIP-архив, но не книга",
             zip_of(self.dir / "index.xlsx", {**XLSX_PARTS, "xl/_rels/workbook.xml.rels": rels,
                                              "xl/sharedStrings.xml": "<sst><si><t>sex</t></si></sst>",
                                              "xl/worksheets/sheet1.xml":

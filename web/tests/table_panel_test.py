@@ -13,6 +13,7 @@ import sys
 import tempfile
 import time
 import unittest
+import warnings
 import zipfile
 
 from selenium.webdriver.common.by import By
@@ -280,6 +281,15 @@ class BooksInThePanel(unittest.TestCase):
                 for entry, data in entries.items():
                     archive.writestr(entry, data)
             cases[name] = book.getvalue()
+        cases["empty.zip"] = b"PK\x05\x06" + bytes(18)
+        twice = io.BytesIO()
+        with warnings.catch_warnings(), zipfile.ZipFile(twice, "w") as archive:
+            warnings.simplefilter("ignore")  # zipfile warns of the name it writes twice
+            with zipfile.ZipFile(self.books[0]) as original:
+                for entry in original.namelist():
+                    archive.writestr(entry, original.read(entry))
+                archive.writestr(entry, original.read(entry))
+        cases["twice.xlsx"] = twice.getvalue()
         for name, data in cases.items():
             with self.subTest(name):
                 (self.directory / name).write_bytes(data)
@@ -288,6 +298,8 @@ class BooksInThePanel(unittest.TestCase):
                 outcome = self.score_in_page(name, data)
                 # Why an archive is damaged, each reader says in its own words.
                 self.assertEqual(outcome["error"].split(" (")[0], err.split(" (")[0])
+                if name in ("empty.zip", "twice.xlsx"):
+                    self.assertEqual(outcome["error"], err)
 
     def test_a_chosen_book_is_saved_as_the_program_writes_it(self):
         path = self.books[1]

@@ -156,8 +156,7 @@ class OdsSteps : public WorkbookReading::Steps {
             // Rows past the sheet's last are refused, not dropped; empty ones
             // (LibreOffice fills the sheet out with them) cost nothing.
             if (row.number + row.repeat - 1 > sheetRowLimit && !row.empty()) {
-                problem_ = "на листе \"" + steps.sheetName + "\" больше " +
-                           std::to_string(sheetRowLimit) + " строк";
+                problem_ = pastTheSheet(steps.sheetName, true);
                 return;
             }
             nextRow += row.repeat;
@@ -197,8 +196,7 @@ class OdsSteps : public WorkbookReading::Steps {
             Cell cell = covered ? Cell{} : meaning();
             if (cell.kind != CellKind::Empty) {
                 if (column + repeat > sheetColumnLimit) {
-                    problem_ = "на листе \"" + steps.sheetName + "\" больше " +
-                               std::to_string(sheetColumnLimit) + " столбцов";
+                    problem_ = pastTheSheet(steps.sheetName, false);
                     return;
                 }
                 row.cells.push_back({column, repeat, std::move(cell)});

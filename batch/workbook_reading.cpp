@@ -27,6 +27,12 @@ std::string missingPart(const std::string& path) {
     return "книга повреждена: в ней нет части " + path;
 }
 
+std::string pastTheSheet(std::string_view sheet, bool rows) {
+    return "на листе \"" + std::string(sheet) + "\" больше " +
+           (rows ? std::to_string(sheetRowLimit) + " строк"
+                 : std::to_string(sheetColumnLimit) + " столбцов");
+}
+
 bool appendCellText(std::string& value, std::string_view text, std::string_view sheet,
                     std::size_t column, std::size_t row, std::string& problem) {
     if (value.size() + text.size() > cellTextLimit) {

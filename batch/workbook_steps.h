@@ -32,6 +32,10 @@ std::string missingSheet(const std::string& wanted, const std::vector<std::strin
 // A part the book should have and lacks.
 std::string missingPart(const std::string& path);
 
+// A sheet with cells past its last row or column (sheetRowLimit,
+// sheetColumnLimit), which other programs would drop.
+std::string pastTheSheet(std::string_view sheet, bool rows);
+
 // Appends a piece of a cell's text, unless the cell would hold more than
 // cellTextLimit: then sets problem, naming the cell, and returns false.
 bool appendCellText(std::string& value, std::string_view text, std::string_view sheet,

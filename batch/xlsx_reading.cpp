@@ -262,7 +262,11 @@ class XlsxSteps : public WorkbookReading::Steps {
         void end(std::string_view name) override {
             const std::string_view local = localName(name);
             if (local == "row") {
-                if (!steps.rows_.row(row)) stop_ = true;
+                // Rows numbered past the sheet's last are refused, not dropped.
+                if (row.number > sheetRowLimit && !row.empty())
+                    problem_ = pastTheSheet(steps.sheetName, true);
+                else if (!steps.rows_.row(row))
+                    stop_ = true;
             } else if (local == "c") {
                 endCell();
             } else if (local == "v") {

@@ -307,6 +307,11 @@ class BadBooks(unittest.TestCase):
                                                  '<worksheet><sheetData><row r="1"><c r="A1" t="s">'
                                                  "<v>\n1</v></c></row></sheetData></worksheet>"}):
                 "ячейка A1 ссылается на общую строку « 1», а их в книге 1",
+            zip_of(self.dir / "rows.xlsx", {**XLSX_PARTS, "xl/worksheets/sheet1.xml":
+                                            "<worksheet><sheetData>" + "<row/>" * 1048576 +
+                                            '<row><c t="inlineStr"><is><t>x</t></is></c></row>'
+                                            "</sheetData></worksheet>"}):
+                "больше 1048576 строк",
             zip_of(self.dir / "repeats.ods", {
                 "mimetype": "application/vnd.oasis.opendocument.spreadsheet",
                 "content.xml": ODS_HEAD + ods_row(["sex", "age", *books.FACTORS]) +

@@ -27,13 +27,20 @@ std::ptrdiff_t FileSource::read(char* buffer, std::size_t size) {
 }
 
 bool FileSink::write(std::string_view bytes) {
+    // Where a file stood before this write: a write that fails part way is
+    // taken back there, so that the file ends with whole writes (whole
+    // rows), never in the middle of a row.
+    const off_t start = lseek(fd_, 0, SEEK_CUR);
+    bool wrote = false;
     while (!bytes.empty()) {
         const ssize_t put = ::write(fd_, bytes.data(), bytes.size());
         if (put < 0 && errno == EINTR) continue;
         if (put <= 0) {
             error_ = systemError("ошибка записи");
+            if (wrote && start >= 0 && ftruncate(fd_, start) == 0) lseek(fd_, start, SEEK_SET);
             return false;
         }
+        wrote = true;
         bytes.remove_prefix(static_cast<std::size_t>(put));
     }
     return true;

@@ -4,7 +4,9 @@ directly and stays what it was; a file is replaced only by a whole result,
 so a refused or killed run leaves the old bytes and nothing beside them.
 Run by CTest with the scorer's path as the argument."""
 
+import json
 import os
+import re
 import signal
 import stat
 import subprocess
@@ -226,6 +228,44 @@ class FilesAreReplacedOnlyWhenWhole(Scratch):
                 self.assertEqual(scorer.wait(30), -kill)
                 self.assertOldKept()
                 self.assertEqual(self.names(), ["clients.csv", "results.csv"])
+
+
+FULL_DISK = r"""
+import json, os, subprocess, sys
+scorer, table, disk = sys.argv[1:]
+subprocess.run(["mount", "-t", "tmpfs", "-o", "size=8m", "tmpfs", disk], check=True)
+output = os.path.join(disk, "results.csv")
+with open(output, "w") as old:
+    old.write("the old results\n")
+run = subprocess.run([scorer, table, "-o", output], capture_output=True)
+partial = os.path.join(disk, "results.partial.csv")
+print(json.dumps({"status": run.returncode, "err": run.stderr.decode(),
+                  "old": open(output).read(), "names": sorted(os.listdir(disk)),
+                  "partial": open(partial).read() if os.path.exists(partial) else None}))
+"""
+
+
+class AFullDisk(Scratch):
+    def test_the_old_file_stays_and_the_rows_kept_end_whole(self):
+        if subprocess.run(["unshare", "-rm", "true"], capture_output=True).returncode != 0:
+            self.skipTest("no mount namespace to be had for a small file system")
+        self.table.write_text(HEADER + rows(200000))  # 17 MB of results
+        disk = self.dir / "disk"
+        disk.mkdir()
+        done = subprocess.run(["unshare", "-rm", sys.executable, "-c", FULL_DISK, SCORER,
+                               str(self.table), str(disk)], capture_output=True, text=True)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        found = json.loads(done.stdout)
+        self.assertEqual(found["status"], 2)
+        self.assertEqual(found["old"], "the old results\n")
+        self.assertEqual(found["names"], ["results.csv", "results.partial.csv"])
+        self.assertEqual(found["err"].count("\n"), 1, found["err"])
+        first_missing = int(re.search(r"не записаны строки таблицы с (\d+)-й", found["err"]).group(1))
+        self.assertIn("results.csv не изменён", found["err"])
+        kept = found["partial"]
+        self.assertTrue(kept.endswith("\n"))
+        self.assertEqual(kept.count("\n"), first_missing - 1)
+        self.assertTrue(kept.splitlines()[-1].endswith(";Мужской профиль;"), kept[-200:])
 
 
 class ExitOneEndsWithTheCount(Scratch):

@@ -144,10 +144,11 @@ TEST(FaultyStreams, ALineOfDelimitersIsTooWideNotMillionsOfFields) {
     std::string quoted;
     for (int i = 0; i < 20000; ++i) quoted += "\"x\";";
     for (const std::string& wide : {std::string(8 << 20, ';'), quoted}) {
+        std::string table = header;
+        table.append(row).append(wide).append("\n").append(row);
         std::string output;
         StringErrors err;
-        EXPECT_EQ(scoreTable(header + row + wide + "\n" + row, output, err, "wide.csv", {}),
-                  exitFormatError);
+        EXPECT_EQ(scoreTable(table, output, err, "wide.csv", {}), exitFormatError);
         EXPECT_EQ(lines(output), 2u);
         EXPECT_EQ(err.str(),
                   "quorvel-score: wide.csv:3: в строке больше 16384 полей; столько не "

@@ -69,6 +69,17 @@ std::optional<std::string> plainDecimal(std::string_view text) {
 // An .xlsx date's serial number as a date: day 1 is 1900-01-01 and Excel's
 // day 60 the 29th of February 1900 that never was; with 1904, day 0 is
 // 1904-01-01.
+// A time of day, hh:mm:ss, from seconds since midnight.
+std::string clockTime(long long seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60,
+                  seconds % 60);
+    return text;
+}
+
+// A serial date as a message shows it: the day, its time when it has one,
+// and only the time for a serial below one day counted from 1900 (a time
+// cell; from 1904, day 0 is a day like any other).
 std::string serialDate(std::string_view serial, bool from1904) {
     const std::optional<std::string> plain = plainDecimal(serial);
     long long day = 0;
@@ -79,9 +90,47 @@ std::string serialDate(std::string_view serial, bool from1904) {
         day > 10000000) {
         return "дата " + std::string(serial);
     }
-    if (from1904) return civilDate(day - 24107);
-    if (day < 60) ++day;  // before the day that never was
-    return civilDate(day - 25569);
+    // The day's fraction to the nearest second, from its first 13 digits
+    // (whole numbers only: the module has no floating-point from_chars).
+    unsigned long long numerator = 0, denominator = 1;
+    for (const char digit : text.substr(std::min(whole.size() + 1, text.size())).substr(0, 13)) {
+        numerator = numerator * 10 + unsigned(digit - '0');
+        denominator *= 10;
+    }
+    const auto seconds =
+        static_cast<long long>((numerator * 86400 + denominator / 2) / denominator);
+    if (day == 0 && !from1904 && !text.starts_with('-')) return clockTime(seconds);
+    std::string date;
+    if (from1904) {
+        date = civilDate(day - 24107);
+    } else {
+        if (day < 60) ++day;  // before the day that never was
+        date = civilDate(day - 25569);
+    }
+    return seconds == 0 ? date : date + " " + clockTime(seconds);
+}
+
+// An .ods date or time as a message shows it: 2020-03-01T00:00:00 as
+// 2020-03-01, PT10H30M00S as 10:30:00.
+std::string isoDate(std::string_view value) {
+    if (value.starts_with("PT")) {
+        long long parts[3] = {0, 0, 0};
+        std::size_t at = 2;
+        for (long long& part : parts) {
+            const auto [end, error] =
+                std::from_chars(value.data() + at, value.data() + value.size(), part);
+            if (error != std::errc{}) return std::string(value);
+            at = std::size_t(end - value.data()) + 1;
+            if (at > value.size()) break;
+        }
+        return clockTime(parts[0] * 3600 + parts[1] * 60 + parts[2]);
+    }
+    const std::size_t t = value.find('T');
+    if (t == std::string_view::npos) return std::string(value);
+    const std::string_view time = value.substr(t + 1);
+    if (time.starts_with("00:00:00") && time.find_first_not_of("0:.", 0) == std::string_view::npos)
+        return std::string(value.substr(0, t));
+    return std::string(value.substr(0, t)) + " " + std::string(time.substr(0, 8));
 }
 
 }  // namespace
@@ -95,8 +144,8 @@ std::string fieldText(const Cell& cell) {
         case CellKind::Error: return cell.value;
         case CellKind::Date:
             // An .ods date is already written as one; an .xlsx one is a day number.
-            if (cell.value.find('-') != std::string::npos || cell.value.starts_with("PT"))
-                return cell.value;
+            if (cell.value.find('-', 1) != std::string::npos || cell.value.starts_with("PT"))
+                return isoDate(cell.value);
             return serialDate(cell.value, cell.from1904);
     }
     return cell.value;

@@ -26,12 +26,14 @@ TEST(WorkbookCells, WhatTheScorerReadsInACell) {
         {{CellKind::Boolean, "TRUE"}, "TRUE"},
         {{CellKind::Error, "#N/A"}, "#N/A"},
         {{CellKind::Date, "45296"}, "2024-01-05"},
-        {{CellKind::Date, "45296.75"}, "2024-01-05"},
+        {{CellKind::Date, "45296.75"}, "2024-01-05 18:00:00"},
+        {{CellKind::Date, "0.4375"}, "10:30:00"},  // a time cell
+        {{CellKind::Date, "2020-03-01T00:00:00"}, "2020-03-01"},
         {{CellKind::Date, "61"}, "1900-03-01"},
         {{CellKind::Date, "1"}, "1900-01-01"},
         {{CellKind::Date, "0", true}, "1904-01-01"},
-        {{CellKind::Date, "2024-01-05T10:00:00"}, "2024-01-05T10:00:00"},
-        {{CellKind::Date, "PT12H30M00S"}, "PT12H30M00S"},
+        {{CellKind::Date, "2024-01-05T10:00:00"}, "2024-01-05 10:00:00"},
+        {{CellKind::Date, "PT12H30M00S"}, "12:30:00"},
         {{}, ""},
     };
     for (const auto& [cell, text] : cases) EXPECT_EQ(fieldText(cell), text) << cell.value;

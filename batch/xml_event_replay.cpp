@@ -42,9 +42,9 @@ bool replayXmlEvents(std::string_view events, XmlHandler& handler) {
                     return false;
                 attributes.push_back(attribute);
             }
-            handler.start(name, attributes);
+            handler.startElement(name, attributes);
         } else if (tag == 2) {
-            handler.end(name);
+            handler.endElement(name);
         } else if (tag == 3) {
             handler.text(name);
         } else {

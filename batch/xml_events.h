@@ -27,9 +27,32 @@ class XmlHandler {
     // Whether the parser should stop: a problem, or the handler has what it needs.
     bool wantsNoMore() const { return stop_ || !problem_.empty(); }
 
+    // What every parser calls for an element, the command line's and the
+    // page's alike: one limit of nesting for both, past which the part is
+    // refused (no book nests its elements more than a few levels).
+    void startElement(std::string_view name, std::span<const XmlAttribute> attributes) {
+        if (++depth_ > xmlDepthLimit) {
+            problem_ = nestedTooDeep();
+            return;
+        }
+        start(name, attributes);
+    }
+    void endElement(std::string_view name) {
+        --depth_;
+        end(name);
+    }
+    static constexpr int xmlDepthLimit = 256;
+    static std::string nestedTooDeep() {
+        return "книга повреждена: элементы XML вложены глубже " + std::to_string(xmlDepthLimit) +
+               " уровней";
+    }
+
    protected:
     std::string problem_;
     bool stop_ = false;
+
+   private:
+    int depth_ = 0;
 };
 
 // The local part of such a name, and its namespace.

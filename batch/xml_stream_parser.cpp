@@ -19,12 +19,12 @@ struct XmlStreamParser::Relay {
         auto& relay = *static_cast<Relay*>(data);
         relay.attributes.clear();
         for (; pairs[0]; pairs += 2) relay.attributes.push_back({pairs[0], pairs[1]});
-        relay.handler.start(name, relay.attributes);
+        relay.handler.startElement(name, relay.attributes);
         relay.stopIfDone();
     }
     static void end(void* data, const XML_Char* name) {
         auto& relay = *static_cast<Relay*>(data);
-        relay.handler.end(name);
+        relay.handler.endElement(name);
         relay.stopIfDone();
     }
     static void text(void* data, const XML_Char* text, int length) {

@@ -39,6 +39,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,7 @@
 #include "score_table.h"
 #include "score_workbook.h"
 #include "xml_event_replay.h"
+#include "xml_events.h"
 
 namespace {
 
@@ -129,11 +131,17 @@ class PageArchive : public quorvel::batch::WorkbookArchive {
     PageArchive(std::vector<std::string> entries, const std::string& problem)
         : entries_(std::move(entries)) {
         if (!problem.empty()) problem_ = quorvel::batch::damagedArchive(problem);
-        // As libzip refuses such an archive for the command line.
-        std::vector<std::string> names = entries_;
-        std::sort(names.begin(), names.end());
-        if (problem_.empty() && std::adjacent_find(names.begin(), names.end()) != names.end())
-            problem_ = quorvel::batch::damagedArchive(quorvel::batch::repeatedPartName);
+        // As libzip refuses such an archive for the command line. (A map of
+        // the kind the relations already use: no new code in the module.)
+        std::map<std::string, std::string> seen;
+        for (const std::string& name : entries_) {
+            if (seen.find(name) != seen.end()) {
+                if (problem_.empty())
+                    problem_ = quorvel::batch::damagedArchive(quorvel::batch::repeatedPartName);
+                break;
+            }
+            seen[name] = std::string();
+        }
     }
     std::vector<std::string> entries() override { return entries_; }
     bool parse(const std::string& path, quorvel::batch::XmlHandler& handler) override {
@@ -144,6 +152,7 @@ class PageArchive : public quorvel::batch::WorkbookArchive {
             case -2: problem_ = inflatedTooFar(path); return true;
             case -3: problem_ = std::string(passwordProtected); return true;
             case -4: problem_ = malformedXml(path, ""); return true;
+            case -6: problem_ = XmlHandler::nestedTooDeep(); return true;
             case -5:
                 problem_ = damagedArchive("часть " + path + " не распаковывается");
                 return true;
@@ -238,6 +247,12 @@ QUORVEL_EXPORT(quorvel_answer) const char* quorvelAnswer() {
 
 QUORVEL_EXPORT(quorvel_answer_length) std::size_t quorvelAnswerLength() {
     return answer.size();
+}
+
+// How deep a part's elements may nest: the page refuses a deeper part
+// before the browser parses it, since each browser has its own limit.
+QUORVEL_EXPORT(quorvel_xml_depth_limit) int quorvelXmlDepthLimit() {
+    return quorvel::batch::XmlHandler::xmlDepthLimit;
 }
 
 // The most a part of that compressed size may inflate to (in a double: it

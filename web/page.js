@@ -427,9 +427,29 @@ const quorvel = (() => {
             return inflated.length === entry.size && crc32(inflated) === entry.crc ? inflated : -5;
         }
 
-        // A part's XML as the module's events, or -4 where it is not XML.
-        function events(bytes) {
-            const document = new DOMParser().parseFromString(decoder.decode(bytes), "application/xml");
+        // How deep a part's elements nest, counted from its tags alone.
+        function nesting(source) {
+            let depth = 0;
+            let deepest = 0;
+            for (let at = source.indexOf("<"); at >= 0; at = source.indexOf("<", at + 1)) {
+                const next = source[at + 1];
+                if (next === "/") {
+                    --depth;
+                } else if (next !== "?" && next !== "!") {
+                    const close = source.indexOf(">", at);
+                    if (close < 0) break;
+                    if (source[close - 1] !== "/") deepest = Math.max(deepest, ++depth);
+                }
+            }
+            return deepest;
+        }
+
+        // A part's XML as the module's events; -4 where it is not XML, -6
+        // where it nests deeper than the module takes.
+        function events(bytes, depthLimit) {
+            const source = decoder.decode(bytes);
+            if (nesting(source) > depthLimit) return -6;
+            const document = new DOMParser().parseFromString(source, "application/xml");
             if (document.doctype || document.getElementsByTagName("parsererror").length > 0) return -4;
             let out = new Uint8Array(Math.max(1024, bytes.length * 2));
             let at = 0;
@@ -455,7 +475,7 @@ const quorvel = (() => {
                 out[at++] = value;
             };
             const nameOf = (node) => (node.namespaceURI ? `${node.namespaceURI} ${node.localName}` : node.localName);
-            const walk = (element) => {
+            const open = (element) => {
                 tag(1);
                 text(nameOf(element));
                 const attributes = [...element.attributes].filter((a) => a.namespaceURI !== "http://www.w3.org/2000/xmlns/");
@@ -464,18 +484,34 @@ const quorvel = (() => {
                     text(nameOf(attribute));
                     text(attribute.value);
                 }
-                for (let child = element.firstChild; child; child = child.nextSibling) {
-                    if (child.nodeType === Node.ELEMENT_NODE) {
-                        walk(child);
-                    } else if (child.nodeType === Node.TEXT_NODE || child.nodeType === Node.CDATA_SECTION_NODE) {
-                        tag(3);
-                        text(child.data);
-                    }
-                }
-                tag(2);
-                text(nameOf(element));
             };
-            walk(document.documentElement);
+            // Walked with a stack of its own, not by recursion: however deep a
+            // part nests, the module, not the browser's stack, says how deep is
+            // too deep.
+            const path = [];
+            let node = document.documentElement;
+            open(node);
+            path.push(node);
+            node = node.firstChild;
+            while (path.length > 0) {
+                if (!node) {
+                    const element = path.pop();
+                    tag(2);
+                    text(nameOf(element));
+                    node = element.nextSibling;
+                    if (path.length === 0) break;
+                } else if (node.nodeType === Node.ELEMENT_NODE) {
+                    open(node);
+                    path.push(node);
+                    node = node.firstChild;
+                } else {
+                    if (node.nodeType === Node.TEXT_NODE || node.nodeType === Node.CDATA_SECTION_NODE) {
+                        tag(3);
+                        text(node.data);
+                    }
+                    node = node.nextSibling;
+                }
+            }
             return out.subarray(0, at);
         }
 
@@ -565,7 +601,7 @@ const quorvel = (() => {
                     const part = parts.get(text(at, length));
                     if (part === undefined) return -1;
                     if (typeof part === "number") return part;
-                    const list = events(part);
+                    const list = events(part, exports.quorvel_xml_depth_limit());
                     if (typeof list === "number") return list;
                     // Made room for first: memory that grows leaves older views of it empty.
                     const into = exports.quorvel_events_buffer(list.length);

@@ -301,6 +301,10 @@ class BadBooks(unittest.TestCase):
                                                     "xl/sharedStrings.xml": short_strings()}):
                 "общие строки книги занимают больше 64 МиБ",
             self.dir / "empty.xlsx": "это ZIP-архив, но не книга",
+            zip_of(self.dir / "deep.xlsx", {**XLSX_PARTS, "xl/worksheets/sheet1.xml":
+                                            "<worksheet>" + "<a>" * 5000 + "</a>" * 5000 +
+                                            "</worksheet>"}):
+                "книга повреждена: элементы XML вложены глубже 256 уровней",
             zip_of(self.dir / "index.xlsx", {**XLSX_PARTS, "xl/_rels/workbook.xml.rels": rels,
                                              "xl/sharedStrings.xml": "<sst><si><t>sex</t></si></sst>",
                                              "xl/worksheets/sheet1.xml":

@@ -275,7 +275,9 @@ class BooksInThePanel(unittest.TestCase):
                 "locked.ods": {"mimetype": "application/vnd.oasis.opendocument.spreadsheet",
                                "META-INF/manifest.xml": "<manifest><encryption-data/></manifest>",
                                "content.xml": "?"},
-                "bomb.xlsx": {"xl/workbook.xml": "<workbook>" + " " * (30 << 20) + "</workbook>"}}.items():
+                "bomb.xlsx": {"xl/workbook.xml": "<workbook>" + " " * (30 << 20) + "</workbook>"},
+                "deep.xlsx": {"xl/workbook.xml": "<workbook>" + "<a>" * 5000 + "</a>" * 5000 +
+                              "</workbook>"}}.items():
             book = io.BytesIO()
             with zipfile.ZipFile(book, "w", zipfile.ZIP_DEFLATED) as archive:
                 for entry, data in entries.items():
@@ -298,7 +300,7 @@ class BooksInThePanel(unittest.TestCase):
                 outcome = self.score_in_page(name, data)
                 # Why an archive is damaged, each reader says in its own words.
                 self.assertEqual(outcome["error"].split(" (")[0], err.split(" (")[0])
-                if name in ("empty.zip", "twice.xlsx"):
+                if name in ("empty.zip", "twice.xlsx", "deep.xlsx"):
                     self.assertEqual(outcome["error"], err)
 
     def test_a_chosen_book_is_saved_as_the_program_writes_it(self):

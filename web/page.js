@@ -247,7 +247,9 @@ const quorvel = (() => {
             exports = instance.exports;
             exports._initialize();
             const name = encoder.encode(file.name);
-            bytes().set(name, exports.quorvel_buffer(name.length));
+            // The room first: memory that grows leaves older views of it empty.
+            const nameAt = exports.quorvel_buffer(name.length);
+            bytes().set(name, nameAt);
             let status;
             let message;
             try {

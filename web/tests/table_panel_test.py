@@ -99,6 +99,12 @@ class TablePanel(unittest.TestCase):
                 async (e) => done({ error: e.message, table: e.table ? await text(e.table) : null }));
         """, name, base64.b64encode(data).decode(), raw, sheet)
 
+    def test_a_file_with_a_long_name_is_scored(self):
+        # The name alone grows the module's memory: no view of it is kept across.
+        outcome = self.score_in_page("т" * (5 << 20) + ".csv", CASES["plain.csv"])
+        self.assertNotIn("error", outcome)
+        self.assertGreater(outcome["scored"], 0)
+
     def test_tables_come_back_as_the_program_writes_them(self):
         for name, data in CASES.items():
             for raw in (False, True):

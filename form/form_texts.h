@@ -82,6 +82,10 @@ inline constexpr std::string_view cancelled = "Обработка «{name}» о�
 inline constexpr std::string_view replaced = "Обработка «{name}» отменена: выбран другой файл.";
 // Added to the chosen file's name, before its extension, for the saved table.
 inline constexpr std::string_view savedSuffix = "-результаты";
+// For the rows written before a table stopped part way: said, and named so.
+inline constexpr std::string_view partial =
+    "Строки, записанные до ошибки, можно сохранить: файл будет неполным.";
+inline constexpr std::string_view partialSuffix = "-результаты-неполные";
 }  // namespace table_texts
 
 }  // namespace quorvel::form

@@ -708,29 +708,36 @@ const quorvel = (() => {
     };
     const fill = (text, values) => text.replace(/\{(\w+)\}/g, (_, key) => String(values[key]));
     const megabytes = (bytes) => `${(bytes / 1e6).toLocaleString("ru-RU", { maximumFractionDigits: 1 })} МБ`;
-    let running = null;  // {file, run}
+    // The file being scored: {file, run, cancelled}. Each run is its own
+    // object, so that a run replaced by another never touches the panel.
+    let running = null;
     let scoredTable = null;  // {blob, name}
 
     // The chosen file's name with the suffix before its extension.
-    function savedName(name) {
+    function savedName(name, suffix) {
         const dot = name.lastIndexOf(".");
-        const suffix = design.tableTexts.savedSuffix;
         return dot > 0 ? name.slice(0, dot) + suffix + name.slice(dot) : name + suffix;
     }
 
     function showTableEnd(text, lines) {
+        // The focus on «Отмена», about to be hidden, goes back to the chooser.
+        const hadFocus = panel.box.contains(document.activeElement) || document.activeElement === document.body;
         panel.work.hidden = true;
         panel.status.textContent = text;
         panel.messages.replaceChildren(...lines.map((line) => Object.assign(document.createElement("li"), { textContent: line })));
+        if (hadFocus) panel.file.focus();
     }
 
     async function scoreChosenTable(file) {
         const texts = design.tableTexts;
-        if (running) {
-            running.run.cancel();
+        const replacing = running;
+        const current = { file, run: null, cancelled: false };
+        running = current;
+        if (replacing) {
+            replacing.run?.cancel();
+            replacing.cancelled = true;
             panel.messages.replaceChildren();
         }
-        const replacing = running;
         scoredTable = null;
         panel.save.hidden = true;
         panel.work.hidden = false;
@@ -747,17 +754,18 @@ const quorvel = (() => {
             panel.progress.removeAttribute("value");  // no share of it to show
             panel.status.textContent = replaced.join("") + fill(texts.readingBook, { name: file.name });
         }
-        running = { file, run };
+        current.run = run;
+        if (current.cancelled) run.cancel();  // «Отмена» before the run began
         let outcome;
         try {
             outcome = await run;
         } catch (error) {
-            if (running?.run !== run) return;  // a later file took its place
+            if (running !== current) return;  // a later file took its place
             running = null;
             showTableEnd(error.cancelled ? fill(texts.cancelled, { name: file.name }) : error.message, []);
             return;
         }
-        if (running?.run !== run) return;
+        if (running !== current) return;
         running = null;
         const lines = [...replaced, ...outcome.firstRefused.map((refused) => fill(texts.refusedLine, refused))];
         if (outcome.refused > outcome.firstRefused.length)
@@ -768,9 +776,12 @@ const quorvel = (() => {
             if (outcome.message) lines.push(...outcome.message.split("\n").map((line) => line.replace(/^quorvel-score: /, "")));
             showTableEnd(fill(texts.done, { name: file.name, scored: outcome.scored, refused: outcome.refused }), lines);
         }
-        // What was written is kept, even where the table stopped part way.
+        // What was written is kept, even where the table stopped part way,
+        // then under a name that says it is partial.
         if (outcome.table.size > 0) {
-            scoredTable = { blob: outcome.table, name: savedName(file.name) };
+            const partial = outcome.status === 2;
+            if (partial) panel.status.textContent += ` ${texts.partial}`;
+            scoredTable = { blob: outcome.table, name: savedName(file.name, partial ? texts.partialSuffix : texts.savedSuffix) };
             panel.save.hidden = false;
         }
     }
@@ -782,7 +793,9 @@ const quorvel = (() => {
         panel.file.value = "";
     });
     panel.cancel.addEventListener("click", () => {
-        if (running) running.run.cancel();
+        if (!running) return;
+        running.cancelled = true;
+        running.run?.cancel();
     });
     panel.save.addEventListener("click", () => {
         if (!scoredTable) return;

@@ -188,11 +188,17 @@ nlohmann::json designData() {
     for (const quorvel::form::MenuItem& item : quorvel::form::menuItems)
         data["menuTexts"][std::string(item.name)] = item.text();
     namespace table = quorvel::form::table_texts;
-    data["tableTexts"] = {{"scoring", table::scoring},         {"done", table::done},
-                          {"refusedLine", table::refusedLine}, {"moreRefused", table::moreRefused},
-                          {"failed", table::failed},           {"cancelled", table::cancelled},
-                          {"replaced", table::replaced},       {"savedSuffix", table::savedSuffix},
-                          {"readingBook", table::readingBook}};
+    data["tableTexts"] = {{"scoring", table::scoring},
+                          {"done", table::done},
+                          {"refusedLine", table::refusedLine},
+                          {"moreRefused", table::moreRefused},
+                          {"failed", table::failed},
+                          {"cancelled", table::cancelled},
+                          {"replaced", table::replaced},
+                          {"savedSuffix", table::savedSuffix},
+                          {"readingBook", table::readingBook},
+                          {"partial", table::partial},
+                          {"partialSuffix", table::partialSuffix}};
     return data;
 }
 

@@ -202,9 +202,16 @@ class TablePanel(unittest.TestCase):
         self.wait_for("return document.getElementById('tableWork').hidden")
         self.assertIn("отменена", self.driver.find_element(By.ID, "tableStatus").text)
         self.assertFalse(self.driver.find_element(By.ID, "tableSave").is_displayed())
-        # A second file chosen while the first is scored takes its place, and the panel says so.
+        # «Отмена» hidden, the focus goes back to the file chooser.
+        self.wait_for("return document.activeElement.id === 'tableFile'", timeout=5)
+        # A second file chosen while the first is scored takes its place, and the panel says so;
+        # it has its own bar and «Отмена» from its first moment.
         self.driver.find_element(By.ID, "tableFile").send_keys(str(path))
         self.wait_for("return document.getElementById('tableProgress').value > 0")
+        self.driver.find_element(By.ID, "tableFile").send_keys(str(path))
+        self.wait_for("return !document.getElementById('tableWork').hidden && "
+                      "document.getElementById('tableStatus').textContent.includes('прочитано')")
+        self.assertTrue(self.driver.find_element(By.ID, "tableCancel").is_displayed())
         small = self.directory / "small.csv"
         small.write_bytes(CASES["plain.csv"])
         self.driver.find_element(By.ID, "tableFile").send_keys(str(small))
@@ -213,6 +220,23 @@ class TablePanel(unittest.TestCase):
         messages = [e.text for e in self.driver.find_elements(By.CSS_SELECTOR, "#tableMessages li")]
         self.assertEqual(messages, ["Обработка «large.csv» отменена: выбран другой файл."])
         path.unlink()
+
+    def test_a_table_stopped_part_way_is_saved_only_as_partial(self):
+        broken = self.directory / "broken.csv"
+        row = ";".join(["M", "30", *ROW])
+        broken.write_text(";".join(HEADER) + f"\n1;{row}\n\"2\"x;{row}\n3;{row}\n")
+        self.driver.find_element(By.ID, "tableFile").send_keys(str(broken))
+        self.wait_for("return !document.getElementById('tableSave').hidden")
+        status = self.driver.find_element(By.ID, "tableStatus").text
+        self.assertIn("не обработана", status)
+        self.assertIn("файл будет неполным", status)
+        self.driver.find_element(By.ID, "tableSave").click()
+        saved = self.downloads / "broken-результаты-неполные.csv"
+        for _ in range(100):
+            if saved.exists():
+                break
+            time.sleep(0.1)
+        self.assertEqual(saved.read_text().count("\n"), 2)  # the header and the first row
 
 
 

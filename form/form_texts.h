@@ -86,6 +86,11 @@ inline constexpr std::string_view savedSuffix = "-результаты";
 inline constexpr std::string_view partial =
     "Строки, записанные до ошибки, можно сохранить: файл будет неполным.";
 inline constexpr std::string_view partialSuffix = "-результаты-неполные";
+// Where the browser hands a table over only whole (WebKit, for a page
+// opened from a file), one too large to hold is refused before it is read.
+inline constexpr std::string_view tooLargeToHold =
+    "«{name}»: файл больше 512 МБ, а этот браузер даёт странице, открытой из файла, только "
+    "весь файл сразу; откройте страницу в Chromium или Firefox или разделите таблицу";
 }  // namespace table_texts
 
 }  // namespace quorvel::form

@@ -287,7 +287,9 @@ const quorvel = (() => {
                     reject(new Error(`quorvel: ${message}`));
                 };
                 worker.onmessage = ({ data }) => {
-                    if (data.wantsWhole) {
+                    if (data.wantsWhole && file.size > 512 * 2 ** 20) {
+                        fail(design.tableTexts.tooLargeToHold.replace("{name}", file.name));
+                    } else if (data.wantsWhole) {
                         file.arrayBuffer().then(
                             (whole) => worker.postMessage({ whole }, [whole]),
                             () => fail(`${file.name}: файл не читается`));

@@ -198,7 +198,8 @@ nlohmann::json designData() {
                           {"savedSuffix", table::savedSuffix},
                           {"readingBook", table::readingBook},
                           {"partial", table::partial},
-                          {"partialSuffix", table::partialSuffix}};
+                          {"partialSuffix", table::partialSuffix},
+                          {"tooLargeToHold", table::tooLargeToHold}};
     return data;
 }
 

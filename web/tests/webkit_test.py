@@ -1,7 +1,8 @@
 """The web page in WebKitGTK (standing for Safari), driven through Debian's
 WebKitWebDriver in an Xvfb of its own: the keyboard order both ways, typed
 entries and "Ввод", the panel that never scrolls, buttons that do not look
-disabled, a table scored in the page as quorvel-score scores it. Run by CTest
+disabled, a table scored in the page as quorvel-score scores it, one too
+large to hand over whole refused before it is read. Run by CTest
 with QUORVEL_PAGE, QUORVEL_CASES and QUORVEL_SCORER."""
 
 import base64
@@ -11,6 +12,7 @@ import os
 import pathlib
 import subprocess
 import tempfile
+import time
 import unittest
 import zipfile
 
@@ -122,6 +124,22 @@ class TablesInWebKit(unittest.TestCase):
             expected = subprocess.run([SCORER, "group.csv"], cwd=directory, capture_output=True,
                                       check=False).stdout
         self.assertEqual(scored_in_page("group.csv", table), expected)
+
+    def test_a_table_too_large_to_hold_is_refused_before_it_is_read(self):
+        # WebKit hands a page opened from a file its tables only whole.
+        with tempfile.TemporaryDirectory() as directory:
+            large = pathlib.Path(directory) / "large.csv"
+            with large.open("wb") as sparse:
+                sparse.truncate(600 << 20)  # no disk is spent on it
+            driver.find_element("id", "tableFile").send_keys(str(large))
+            status = ""
+            for _ in range(100):
+                status = driver.find_element("id", "tableStatus").text
+                if "512 МБ" in status:
+                    break
+                time.sleep(0.1)
+        self.assertIn("«large.csv»: файл больше 512 МБ", status)
+        self.assertFalse(driver.find_element("id", "tableSave").is_displayed())
 
     def test_a_workbook_comes_back_as_quorvel_score_writes_it(self):
         driver.get(PAGE.as_uri())

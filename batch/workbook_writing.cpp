@@ -196,7 +196,25 @@ class OdsWriter : public WorkbookWriter {
             "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
             "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
             "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
-            "office:version=\"1.2\"><office:body><office:spreadsheet><table:table table:name=\"";
+            "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+            "xmlns:number=\"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0\" "
+            "office:version=\"1.2\">"
+            // Dates shown as dates and times as times (yyyy-mm-dd, hh:mm:ss),
+            // not as a date and a midnight.
+            "<office:automatic-styles>"
+            "<number:date-style style:name=\"N1\"><number:year number:style=\"long\"/>"
+            "<number:text>-</number:text><number:month number:style=\"long\"/>"
+            "<number:text>-</number:text><number:day number:style=\"long\"/></number:date-style>"
+            "<number:time-style style:name=\"N2\"><number:hours number:style=\"long\"/>"
+            "<number:text>:</number:text><number:minutes number:style=\"long\"/>"
+            "<number:text>:</number:text><number:seconds number:style=\"long\"/>"
+            "</number:time-style>"
+            "<style:style style:name=\"ce1\" style:family=\"table-cell\" "
+            "style:data-style-name=\"N1\"/>"
+            "<style:style style:name=\"ce2\" style:family=\"table-cell\" "
+            "style:data-style-name=\"N2\"/>"
+            "</office:automatic-styles>"
+            "<office:body><office:spreadsheet><table:table table:name=\"";
         appendXmlText(out, name, true);
         out += "\"><table:table-column table:number-columns-repeated=\"1024\"/>";
     }
@@ -304,10 +322,13 @@ class OdsWriter : public WorkbookWriter {
                 out += "\"/>";
                 return;
             case CellKind::Date:
-                if (cell.value.starts_with("PT"))
+                if (cell.value.starts_with("PT")) {
+                    out += " table:style-name=\"ce2\"";
                     valued("time", "time-value");
-                else
+                } else {
+                    out += " table:style-name=\"ce1\"";
                     valued("date", "date-value");
+                }
                 return;
             case CellKind::Text:
             case CellKind::Error:

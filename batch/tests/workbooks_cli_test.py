@@ -7,6 +7,7 @@ input cell is as it was; then the books it refuses, each with one line.
     workbooks_cli_test.py QUORVEL-SCORE XLSXWRITER-BOOK"""
 
 import csv
+import datetime
 import io
 import os
 import pathlib
@@ -153,6 +154,15 @@ class Workbooks(unittest.TestCase):
         self.assertEqual(missing.returncode, 2)
         self.assertTrue(missing.stderr.decode().endswith(
             ': в книге нет листа "Нет"; листы книги: "Группа", "Заметки"\n'))
+
+    def test_dates_in_a_scored_ods_show_as_dates_not_as_a_midnight(self):
+        sheet = openpyxl.load_workbook(self.read_back["scored-libreoffice.ods"]).active
+        formats = {cell.number_format for row in sheet.iter_rows() for cell in row
+                   if isinstance(cell.value, datetime.datetime)}
+        self.assertTrue(formats)
+        for shown in formats:
+            self.assertIn("yy", shown.lower())
+            self.assertNotIn("h", shown.lower())
 
     def test_a_hidden_first_sheet_is_not_taken_for_the_first(self):
         for path in self.hidden:

@@ -208,6 +208,7 @@ class OdsSteps : public WorkbookReading::Steps {
         // .ods cell's value.
         Cell meaning() const {
             if (errorValue) return {CellKind::Error, cellText};
+            if (!formula.empty() && valueType.empty()) return {CellKind::Uncomputed, formula};
             // LibreOffice keeps a boolean it did not make itself as this formula.
             if (valueType == "float" && (formula == "of:=TRUE()" || formula == "of:=FALSE()"))
                 return {CellKind::Boolean, formula == "of:=TRUE()" ? "TRUE" : "FALSE"};

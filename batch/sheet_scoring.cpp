@@ -121,8 +121,12 @@ void SheetScorer::scoreRow(const SheetRow& row, std::size_t number) {
     const std::vector<std::string> fields = fieldsOf(row, width_);
     const std::vector<std::string_view> views(fields.begin(), fields.end());
     const CellPlace place{sheet_, number};
-    if (batch::scoreRow(views, width_, *columns_, result_, options_.sheets ? &subject_ : nullptr,
-                        &place)) {
+    if (uncomputedEntry(row, number)) {
+        ++refused_;
+        if (options_.report && refusals_.size() < reportEvery)
+            refusals_.emplace_back(number, result_.error);
+    } else if (batch::scoreRow(views, width_, *columns_, result_,
+                               options_.sheets ? &subject_ : nullptr, &place)) {
         ++scored_;
         if (options_.sheets) {
             const std::string id =
@@ -159,6 +163,28 @@ void SheetScorer::scoreRow(const SheetRow& row, std::size_t number) {
               [](const CellRun& a, const CellRun& b) { return a.column < b.column; });
     writer_.row(out_);
     if ((scored_ + refused_) % reportEvery == 0) report(false);
+}
+
+// A formula the book never computed has no value to score: the row is
+// refused with a message of its own, and the formula stays in the book.
+bool SheetScorer::uncomputedEntry(const SheetRow& row, std::size_t number) {
+    const auto& entries = columns_->entries;
+    for (const CellRun& run : row.cells) {
+        if (run.cell.kind != CellKind::Uncomputed) continue;
+        for (std::size_t column = run.column; column < run.column + run.repeat; ++column) {
+            const auto entry = std::find(entries.begin(), entries.end(), column);
+            const bool sex = column == columns_->sex;
+            if (!sex && entry == entries.end()) continue;
+            result_.person.reset();
+            result_.error = std::string(uncomputedFormula) + ": " +
+                            cellName(sheet_, column, number) + ", столбец «" +
+                            (sex ? columns_->sexHeader
+                                 : columns_->entryHeaders[std::size_t(entry - entries.begin())]) +
+                            "»";
+            return true;
+        }
+    }
+    return false;
 }
 
 void SheetScorer::report(bool last) {

@@ -44,6 +44,7 @@ class SheetScorer : public RowSink {
     std::vector<std::string> fieldsOf(const SheetRow& row, std::size_t width) const;
     bool lookForHeader(const SheetRow& row);
     void scoreRow(const SheetRow& row, std::size_t number);
+    bool uncomputedEntry(const SheetRow& row, std::size_t number);
     void report(bool last);
     std::string where(std::size_t row) const;
 

@@ -137,7 +137,8 @@ std::string isoDate(std::string_view value) {
 
 std::string fieldText(const Cell& cell) {
     switch (cell.kind) {
-        case CellKind::Empty: return {};
+        case CellKind::Empty:
+        case CellKind::Uncomputed: return {};
         case CellKind::Number: return plainDecimal(cell.value).value_or(cell.value);
         case CellKind::Text:
         case CellKind::Boolean:

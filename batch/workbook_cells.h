@@ -9,7 +9,9 @@
 namespace quorvel::batch {
 
 // What a workbook cell holds, as both kinds of workbook store it.
-enum class CellKind : std::uint8_t { Empty, Number, Text, Boolean, Error, Date };
+// Uncomputed: a formula the book holds without a value (openpyxl writes
+// them so), its value the formula's text.
+enum class CellKind : std::uint8_t { Empty, Number, Text, Boolean, Error, Date, Uncomputed };
 
 // A cell's value as the file holds it: a number as its own decimal text
 // ('.' for the mark), a text as it is, a boolean as "TRUE" or "FALSE", an
@@ -42,6 +44,11 @@ struct CellReference {
     std::size_t row = 0;
 };
 std::optional<CellReference> parseReference(std::string_view reference);
+
+// Why a row whose entry is a formula without a value is refused.
+inline constexpr std::string_view uncomputedFormula =
+    "В ячейке формула без сохранённого значения; откройте книгу в программе электронных "
+    "таблиц, сохраните её и посчитайте снова";
 
 // How a message names a cell: «лист "Группа", ячейка Q7».
 std::string cellName(std::string_view sheet, std::size_t column, std::size_t row);

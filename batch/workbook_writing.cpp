@@ -168,6 +168,12 @@ class XlsxWriter : public WorkbookWriter {
                 out += "</v></c>";
                 return;
             case CellKind::Error: out += " t=\"e\"><v>"; break;
+            case CellKind::Uncomputed:
+                // The formula stays, for a spreadsheet program to compute.
+                out += "><f>";
+                appendXmlText(out, cell.value, false);
+                out += "</f></c>";
+                return;
             case CellKind::Date:
                 from1904_ = from1904_ || cell.from1904;
                 out += cell.value.find('-') != std::string::npos ? " t=\"d\"><v>" : " s=\"1\"><v>";
@@ -329,6 +335,11 @@ class OdsWriter : public WorkbookWriter {
                     out += " table:style-name=\"ce1\"";
                     valued("date", "date-value");
                 }
+                return;
+            case CellKind::Uncomputed:
+                out += " table:formula=\"";
+                appendXmlText(out, cell.value, true);
+                out += "\"/>";
                 return;
             case CellKind::Text:
             case CellKind::Error:

@@ -252,6 +252,8 @@ class XlsxSteps : public WorkbookReading::Steps {
                 startCell(attributes);
             } else if (local == "v") {
                 inValue = true;
+            } else if (local == "f") {
+                inFormula = hasFormula = true;
             } else if (local == "is") {
                 inInline = true;
             } else if (inInline) {
@@ -271,6 +273,8 @@ class XlsxSteps : public WorkbookReading::Steps {
                 endCell();
             } else if (local == "v") {
                 inValue = false;
+            } else if (local == "f") {
+                inFormula = false;
             } else if (local == "is") {
                 inInline = false;
             } else if (inInline) {
@@ -281,6 +285,8 @@ class XlsxSteps : public WorkbookReading::Steps {
         void text(std::string_view text) override {
             if (inValue || (inInline && rich.taking()))
                 appendCellText(value, text, steps.sheetName, column, row.number, problem_);
+            else if (inFormula)
+                appendCellText(formula, text, steps.sheetName, column, row.number, problem_);
         }
 
         void startRow(std::string_view number) {
@@ -303,6 +309,8 @@ class XlsxSteps : public WorkbookReading::Steps {
             type = attribute(attributes, "t");
             style = parseIndex(attribute(attributes, "s")).value_or(0);
             value.clear();
+            formula.clear();
+            hasFormula = false;
             const std::string_view reference = attribute(attributes, "r");
             if (reference.empty()) return;
             const auto place = parseReference(reference);
@@ -324,6 +332,10 @@ class XlsxSteps : public WorkbookReading::Steps {
         // What the cell holds, by its type: the one place that reads an
         // .xlsx cell's value.
         Cell meaning() {
+            // openpyxl writes a formula with an empty value; a text formula
+            // (t="str") may have computed an empty text.
+            if (hasFormula && value.empty() && type != "str" && type != "inlineStr")
+                return {CellKind::Uncomputed, formula};
             if (type == "s") {
                 const auto index = parseIndex(value);
                 const auto& strings = steps.strings_.strings;
@@ -353,8 +365,9 @@ class XlsxSteps : public WorkbookReading::Steps {
         std::size_t column = 0;
         std::string type;
         std::size_t style = 0;
-        std::string value;
-        bool inValue = false, inInline = false;
+        std::string value, formula;
+        bool inValue = false, inInline = false, inFormula = false;
+        bool hasFormula = false;
         RichText rich;
     };
 

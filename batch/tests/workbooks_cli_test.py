@@ -155,6 +155,19 @@ class Workbooks(unittest.TestCase):
         self.assertTrue(missing.stderr.decode().endswith(
             ': в книге нет листа "Нет"; листы книги: "Группа", "Заметки"\n'))
 
+    def test_a_formula_without_a_value_is_refused_on_its_own_and_kept(self):
+        out = self.dir / "scored-formulas.xlsx"
+        result = run(self.dir / "formulas.xlsx", "-o", out)
+        self.assertEqual(result.returncode, 1, result.stderr.decode())
+        sheet = openpyxl.load_workbook(out).active
+        rows = {row[0].value: row for row in sheet.iter_rows(min_row=4) if row[0].value}
+        for number, column, formula in [(8, 6, "=1/0"), (9, 4, "=2+3")]:
+            with self.subTest(row=number):
+                self.assertEqual(rows[number][column].value, formula)
+                self.assertTrue(rows[number][-1].value.startswith(
+                    "В ячейке формула без сохранённого значения; откройте книгу в программе "
+                    "электронных таблиц, сохраните её и посчитайте снова: лист \"Группа\", ячейка "))
+
     def test_dates_in_a_scored_ods_show_as_dates_not_as_a_midnight(self):
         sheet = openpyxl.load_workbook(self.read_back["scored-libreoffice.ods"]).active
         formats = {cell.number_format for row in sheet.iter_rows() for cell in row

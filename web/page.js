@@ -69,13 +69,18 @@ const quorvel = (() => {
 
     let core = null;
     const compiled = WebAssembly.compile(moduleBytes());
-    const ready = compiled
+    // The window's instance of the module; made again after its memory ran
+    // out, since an instance cannot go on from there.
+    const instantiateCore = () => compiled
         .then((module) => WebAssembly.instantiate(module, { quorvel: noTables, wasi_snapshot_preview1: systemCalls(() => core.memory) }))
         .then((instance) => {
             instance.exports._initialize();
             core = instance.exports;
-            performance.mark("quorvel-ready");  // for the benchmarks: the page takes input
+            heap = null;
         });
+    let ready = instantiateCore().then(() => {
+        performance.mark("quorvel-ready");  // for the benchmarks: the page takes input
+    });
 
     const encoder = new TextEncoder();
     const decoder = new TextDecoder();
@@ -87,7 +92,23 @@ const quorvel = (() => {
 
     // One "Ввод" in the module: sex "M" or "F", the mark, the seventeen texts,
     // each written into its memory after its length in bytes.
+    // Entries the module's memory cannot hold (it has 4 GB, its sizes 32
+    // bits) are refused as memory run out, never handed to it; a module
+    // that runs out all the same is made again.
     function enterOutcome(sex, mark, texts) {
+        const outOfMemory = new Error("quorvel.score: недостаточно памяти");
+        if (texts.reduce((sum, text) => sum + 3 * text.length, 0) > 2 ** 30) throw outOfMemory;
+        try {
+            return enterInModule(sex, mark, texts);
+        } catch (error) {
+            if (!(error instanceof WebAssembly.RuntimeError)) throw error;
+            core = null;
+            ready = instantiateCore();
+            throw outOfMemory;
+        }
+    }
+
+    function enterInModule(sex, mark, texts) {
         const fields = [sex, mark, ...texts];
         let capacity = 0;
         for (const field of fields) capacity += 4 + 3 * field.length; // UTF-8 of UTF-16
@@ -969,5 +990,5 @@ const quorvel = (() => {
     // The sheet that printing gives now, as SVG text, or null.
     const sheet = () => currentSheet;
 
-    return Object.freeze({ ready, score, scoreTable, sheet, decimalMark });
+    return Object.freeze({ get ready() { return ready; }, score, scoreTable, sheet, decimalMark });
 })();

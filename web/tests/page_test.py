@@ -444,6 +444,19 @@ class ScoreCall(PageCase):
         outcome = driver.execute_script(f"return quorvel.score({{sex: 'female', age: '30', {entries}}}, ',')")
         self.assertEqual(outcome["results"]["FW1"], "4")
 
+    def test_entries_too_large_for_the_module_run_out_of_memory_and_nothing_else(self):
+        entries = ", ".join(f"{name}: huge" for name in ENTRIES[1:])
+        error = driver.execute_script(
+            "const huge = '5'.repeat(50e6);"
+            f"try {{ quorvel.score({{sex: 'male', age: huge, {entries}}}); return null; }}"
+            " catch (e) { return e.message; }")
+        self.assertEqual(error, "quorvel.score: недостаточно памяти")
+        self.assertEqual(driver.execute_async_script("quorvel.ready.then(() => arguments[0](1))"), 1)
+        outcome = driver.execute_script(
+            "return quorvel.score({sex: 'male', age: '30', " +
+            ", ".join(f"{name}: '5'" for name in ENTRIES[1:]) + "})")
+        self.assertIn("FM1", outcome["results"])
+
 
 class ResultSheet(PageCase):
     """Printing, as the browser's print or "Save as PDF" does it (Chromium's

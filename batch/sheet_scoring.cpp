@@ -121,12 +121,9 @@ void SheetScorer::scoreRow(const SheetRow& row, std::size_t number) {
     const std::vector<std::string> fields = fieldsOf(row, width_);
     const std::vector<std::string_view> views(fields.begin(), fields.end());
     const CellPlace place{sheet_, number};
-    if (uncomputedEntry(row, number)) {
-        ++refused_;
-        if (options_.report && refusals_.size() < reportEvery)
-            refusals_.emplace_back(number, result_.error);
-    } else if (batch::scoreRow(views, width_, *columns_, result_,
-                               options_.sheets ? &subject_ : nullptr, &place)) {
+    if (!uncomputedEntry(row, number) &&
+        batch::scoreRow(views, width_, *columns_, result_, options_.sheets ? &subject_ : nullptr,
+                        &place)) {
         ++scored_;
         if (options_.sheets) {
             const std::string id =

@@ -217,18 +217,24 @@ struct Run {
     std::string output;  // -o, or "" for standard output
 };
 
+// Copies everything source holds to sink, in large pieces.
+enum class Copied { Whole, ReadFailed, WriteFailed };
+Copied copyAll(ByteSource& source, ByteSink& sink) {
+    std::vector<char> buffer(std::size_t(1) << 16);
+    std::ptrdiff_t got = 0;
+    while ((got = source.read(buffer.data(), buffer.size())) > 0) {
+        if (!sink.write(std::string_view(buffer.data(), std::size_t(got))))
+            return Copied::WriteFailed;
+    }
+    return got == 0 ? Copied::Whole : Copied::ReadFailed;
+}
+
 // A whole input kept in a temporary file, for a reader that needs to seek.
 int keptInFile(PeekedSource& in) {
     const int fd = unnamedTemporaryFile();
     if (fd < 0) return -1;
     FileSink file(fd);
-    std::vector<char> buffer(std::size_t(1) << 16);
-    std::ptrdiff_t got = 0;
-    while ((got = in.read(buffer.data(), buffer.size())) > 0) {
-        if (!file.write(std::string_view(buffer.data(), std::size_t(got)))) got = -1;
-        if (got < 0) break;
-    }
-    if (got < 0 || lseek(fd, 0, SEEK_SET) != 0) {
+    if (copyAll(in, file) != Copied::Whole || lseek(fd, 0, SEEK_SET) != 0) {
         close(fd);
         return -1;
     }
@@ -239,18 +245,10 @@ int keptInFile(PeekedSource& in) {
 bool copyBook(int from, int to, const std::string& toName, std::string& problem) {
     FileSource in(from);
     FileSink out(to);
-    std::vector<char> buffer(std::size_t(1) << 16);
-    std::ptrdiff_t got = 0;
-    if (lseek(from, 0, SEEK_SET) != 0) got = -1;
-    while (got == 0 && (got = in.read(buffer.data(), buffer.size())) > 0) {
-        if (!out.write(std::string_view(buffer.data(), std::size_t(got)))) {
-            problem = toName + ": " + out.error();
-            return false;
-        }
-        got = 0;
-    }
-    if (got < 0) problem = "временный файл не читается";
-    return got == 0;
+    const Copied copied = lseek(from, 0, SEEK_SET) == 0 ? copyAll(in, out) : Copied::ReadFailed;
+    if (copied == Copied::WriteFailed) problem = toName + ": " + out.error();
+    if (copied == Copied::ReadFailed) problem = "временный файл не читается";
+    return copied == Copied::Whole;
 }
 
 enum class OutputKind { Text, Xlsx, Ods };
@@ -441,18 +439,19 @@ int scoreInto(int fd, const std::string& name, Run& run, const std::string& shee
     StandardError err;
     err.hold();
     int status = scoreFile(fd, name, run, out ? &*out : nullptr, err);
-    std::string where;  // what became of the output, for the run's last line
+    // Where a failed run's rows went, said in its line; a whole output that
+    // cannot be put in place gets a line of its own.
+    std::string partialKept, notInPlace;
     if (out && status != exitFormatError) {
-        if (std::string problem; !out->commit(problem)) {
-            where = "; " + run.output + ": " + problem;
-            status = exitFormatError;
-        }
+        if (!out->commit(notInPlace)) status = exitFormatError;
     } else if (out) {
         const std::string partial = out->keepPartial();
         if (!partial.empty())
-            where = "; " + run.output + " не изменён, записанное до ошибки - в " + partial;
+            partialKept = "; " + run.output + " не изменён, записанное до ошибки - в " + partial;
     }
-    err.release(where);
+    err.release(partialKept);
+    if (!notInPlace.empty())
+        std::cerr << "quorvel-score: " << run.output << ": " << notInPlace << '\n';
 
     if (sheets) status = finishSheets(*sheets, *sheetsOut, sheetsPath, status);
     if (!sheetsProblem.empty()) {

@@ -176,6 +176,17 @@ bool OutputFile::linkAs(const std::string& name) {
            linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
 }
 
+// Links what was written under the first free name beside the output with
+// tag before its extension (tag, then tag-2, ...); "" when there is none.
+std::string OutputFile::linkBeside(const std::string& tag) {
+    for (int n = 1; n < 100; ++n) {
+        std::string name = taggedName(path_, n == 1 ? tag : tag + "-" + std::to_string(n));
+        if (linkAs(name)) return name;
+        if (errno != EEXIST) break;
+    }
+    return {};
+}
+
 bool OutputFile::commit(std::string& problem) {
     done_ = true;
     const auto failed = [&](const std::string& what) {
@@ -188,17 +199,10 @@ bool OutputFile::commit(std::string& problem) {
         return closed || failed("ошибка записи");
     }
     if (fsync(fd_) != 0) return failed("ошибка записи");
-    std::string whole = named_;
     // An unnamed file gets a name of its own beside the output, then takes
     // the output's place in one step.
-    for (int n = 0; whole.empty() && n < 100; ++n) {
-        const std::string name =
-            taggedName(path_, "tmp-" + std::to_string(getpid()) + "-" + std::to_string(n));
-        if (linkAs(name))
-            whole = name;
-        else if (errno != EEXIST)
-            break;
-    }
+    const std::string whole =
+        named_.empty() ? linkBeside("tmp-" + std::to_string(getpid())) : named_;
     if (whole.empty()) return failed("не удаётся записать файл на место");
     if (rename(whole.c_str(), path_.c_str()) != 0) {
         const int error = errno;
@@ -214,17 +218,8 @@ bool OutputFile::commit(std::string& problem) {
 
 std::string OutputFile::keepPartial() {
     done_ = true;
-    std::string kept;
-    if (!direct_ && fd_ >= 0 && lseek(fd_, 0, SEEK_END) > 0) {
-        for (int n = 1; kept.empty() && n < 100; ++n) {
-            const std::string name =
-                taggedName(path_, n == 1 ? "partial" : "partial-" + std::to_string(n));
-            if (linkAs(name))
-                kept = name;
-            else if (errno != EEXIST)
-                break;
-        }
-    }
+    std::string kept =
+        !direct_ && fd_ >= 0 && lseek(fd_, 0, SEEK_END) > 0 ? linkBeside("partial") : "";
     abandon();
     return kept;
 }

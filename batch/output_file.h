@@ -46,7 +46,6 @@ class OutputFile {
     ~OutputFile();
 
     int fd() const { return fd_; }
-    const std::string& path() const { return path_; }
     // Written in place: a device, a FIFO and the like.
     bool direct() const { return direct_; }
 
@@ -63,6 +62,7 @@ class OutputFile {
    private:
     OutputFile(std::string path, int fd, bool direct, std::string named);
     bool linkAs(const std::string& name);
+    std::string linkBeside(const std::string& tag);
 
     std::string path_;  // where the file goes, links resolved
     int fd_ = -1;

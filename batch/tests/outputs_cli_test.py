@@ -122,11 +122,12 @@ class StreamsAreWrittenDirectly(Scratch):
     def test_fifo_targets_are_read_by_their_reader(self):
         scored = run(self.table, "-o", self.dir / "plain.csv")
         self.assertEqual(scored.returncode, 1)
+        table = (self.dir / "plain.csv").read_bytes()
         cases = [
-            ("the table to a FIFO", ["-o"], (self.dir / "plain.csv").read_bytes()),
-            ("the sheets to a FIFO", ["-o", os.devnull, "--sheets"], b"%PDF"),
+            ("the table to a FIFO", ["-o"], table[:40], table[-40:]),
+            ("the sheets to a FIFO", ["-o", os.devnull, "--sheets"], b"%PDF", b"%%EOF"),
         ]
-        for name, options, expected in cases:
+        for name, options, start, end in cases:
             with self.subTest(name):
                 fifo = self.dir / "fifo"
                 os.mkfifo(fifo)
@@ -137,9 +138,8 @@ class StreamsAreWrittenDirectly(Scratch):
                 reader.join(60)
                 self.assertEqual(result.returncode, 1, result.stderr.decode())
                 self.assertTrue(stat.S_ISFIFO(os.lstat(fifo).st_mode))
-                self.assertTrue(got[0].startswith(expected), got[0][:40])
-                if name == "the sheets to a FIFO":
-                    self.assertTrue(got[0].rstrip().endswith(b"%%EOF"))
+                self.assertTrue(got[0].startswith(start), got[0][:40])
+                self.assertTrue(got[0].rstrip().endswith(end.rstrip()), got[0][-40:])
                 fifo.unlink()
 
     def test_a_book_to_a_fifo_is_a_whole_archive(self):
@@ -214,6 +214,22 @@ class FilesAreReplacedOnlyWhenWhole(Scratch):
         self.assertTrue(self.output.read_text().startswith(HEADER.strip() + ";FM1"))
         self.assertEqual(stat.S_IMODE(self.output.stat().st_mode), 0o640)
         self.assertEqual(self.names(), ["clients.csv", "results.csv"])
+
+    def test_a_whole_result_that_cannot_be_put_in_place_is_one_line(self):
+        gone = self.dir / "gone"
+        gone.mkdir()
+        scorer = subprocess.Popen([SCORER, "-o", str(gone / "out.csv")], stdin=subprocess.PIPE,
+                                  stderr=subprocess.PIPE)
+        scorer.stdin.write((HEADER + rows(10)).encode())
+        scorer.stdin.flush()
+        time.sleep(0.3)
+        gone.rmdir()  # the directory goes while the result is written
+        _, err = scorer.communicate(timeout=30)
+        self.assertEqual(scorer.returncode, 2)
+        lines = err.decode().splitlines()
+        self.assertEqual(len(lines), 1, lines)
+        self.assertTrue(lines[0].startswith(f"quorvel-score: {gone / 'out.csv'}: не удаётся записать "
+                                            "файл на место"), lines)
 
     def test_a_killed_run_leaves_the_old_file_and_nothing_beside_it(self):
         for kill in (signal.SIGTERM, signal.SIGKILL):

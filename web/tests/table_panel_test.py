@@ -99,6 +99,16 @@ class TablePanel(unittest.TestCase):
                 async (e) => done({ error: e.message, table: e.table ? await text(e.table) : null }));
         """, name, base64.b64encode(data).decode(), raw, sheet)
 
+    def saved(self, name):
+        """«Сохранить» pressed: the downloaded file of that name, once it is there."""
+        self.driver.find_element(By.ID, "tableSave").click()
+        saved = self.downloads / name
+        for _ in range(100):
+            if saved.exists():
+                break
+            time.sleep(0.1)
+        return saved
+
     def test_a_file_with_a_long_name_is_scored(self):
         # The name alone grows the module's memory: no view of it is kept across.
         outcome = self.score_in_page("т" * (5 << 20) + ".csv", CASES["plain.csv"])
@@ -157,12 +167,7 @@ class TablePanel(unittest.TestCase):
         self.assertIn("строк обработано: 1, отклонено: 3", status)
         messages = [e.text for e in self.driver.find_elements(By.CSS_SELECTOR, "#tableMessages li")]
         self.assertTrue(messages[0].startswith("строка 2: Недопустимый возраст"), messages)
-        self.driver.find_element(By.ID, "tableSave").click()
-        saved = self.downloads / "группа-результаты.csv"
-        for _ in range(100):
-            if saved.exists():
-                break
-            time.sleep(0.1)
+        saved = self.saved("группа-результаты.csv")
         expected, _, _ = scored_by_the_program(self.directory, path.name, raw=True)
         self.assertEqual(saved.read_bytes(), expected)
 
@@ -230,12 +235,7 @@ class TablePanel(unittest.TestCase):
         status = self.driver.find_element(By.ID, "tableStatus").text
         self.assertIn("не обработана", status)
         self.assertIn("файл будет неполным", status)
-        self.driver.find_element(By.ID, "tableSave").click()
-        saved = self.downloads / "broken-результаты-неполные.csv"
-        for _ in range(100):
-            if saved.exists():
-                break
-            time.sleep(0.1)
+        saved = self.saved("broken-результаты-неполные.csv")
         self.assertEqual(saved.read_text().count("\n"), 2)  # the header and the first row
 
 
@@ -269,6 +269,7 @@ class BooksInThePanel(unittest.TestCase):
     setUp = TablePanel.setUp
     score_in_page = TablePanel.score_in_page
     wait_for = TablePanel.wait_for
+    saved = TablePanel.saved
 
     def scored_by_the_program(self, path, *options):
         out = self.directory / ("scored-" + path.name)
@@ -339,12 +340,7 @@ class BooksInThePanel(unittest.TestCase):
         self.wait_for("return !document.getElementById('tableSave').hidden")
         status = self.driver.find_element(By.ID, "tableStatus").text
         self.assertIn("строк обработано: 5, отклонено: 6", status)
-        self.driver.find_element(By.ID, "tableSave").click()
-        saved = self.downloads / (path.stem + "-результаты.ods")
-        for _ in range(100):
-            if saved.exists():
-                break
-            time.sleep(0.1)
+        saved = self.saved((path.stem + "-результаты.ods"))
         expected, _, _ = self.scored_by_the_program(path)
         self.assertEqual(parts(saved.read_bytes()), parts(expected))
 

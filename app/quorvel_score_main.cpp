@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "byte_stream.h"
+#include "job_pool.h"
 #include "output_file.h"
 #include "score_table.h"
 #include "score_workbook.h"

@@ -30,28 +30,36 @@ std::string notANumberMessage(std::string_view fieldName) {
 std::optional<EntryError> checkEntries(const EntryViews& texts, std::string_view decimalMark,
                                        FactorScores& scores) {
     // Only a text with no character at all is empty; a space is not.
-    if (std::any_of(texts.begin(), texts.end(),
-                    [](std::string_view text) { return text.empty(); })) {
-        return EntryError{std::string(emptyEntryMessage), EntryBox::Age};
+    const auto empty = std::find_if(texts.begin(), texts.end(),
+                                    [](std::string_view text) { return text.empty(); });
+    if (empty != texts.end()) {
+        return EntryError{std::string(emptyEntryMessage), EntryBox::Age, EntryRule::Empty,
+                          static_cast<EntryBox>(empty - texts.begin())};
     }
 
-    if (!readDecimal(textOf(texts, EntryBox::Age), decimalMark, scores.Age))
-        return EntryError{notANumberMessage(EntryBox::Age), EntryBox::Age};
-    if (scores.Age < 16 || scores.Age > 50)
-        return EntryError{std::string(ageRangeMessage), EntryBox::Age};
+    if (!readDecimal(textOf(texts, EntryBox::Age), decimalMark, scores.Age)) {
+        return EntryError{notANumberMessage(EntryBox::Age), EntryBox::Age, EntryRule::NotANumber,
+                          EntryBox::Age};
+    }
+    if (!ageRange.holds(scores.Age)) {
+        return EntryError{std::string(ageRangeMessage), EntryBox::Age, EntryRule::AgeRange,
+                          EntryBox::Age};
+    }
 
     // Every factor is converted before any is range-checked: a text that is
-    // not a number is named, while the range rule names no factor.
+    // not a number is named, while the range rule's message names no factor
+    // (and the focus goes to A).
     for (const EntryBox box : factorBoxes) {
         if (!readDecimal(textOf(texts, box), decimalMark, field(scores, box)))
-            return EntryError{notANumberMessage(box), box};
+            return EntryError{notANumberMessage(box), box, EntryRule::NotANumber, box};
     }
-    const bool allInRange =
-        std::all_of(factorBoxes.begin(), factorBoxes.end(), [&scores](EntryBox box) {
-            const double value = field(scores, box);
-            return value >= 1 && value <= 10;
-        });
-    if (!allInRange) return EntryError{std::string(factorRangeMessage), EntryBox::A};
+    const auto outside =
+        std::find_if(factorBoxes.begin(), factorBoxes.end(),
+                     [&scores](EntryBox box) { return !factorRange.holds(field(scores, box)); });
+    if (outside != factorBoxes.end()) {
+        return EntryError{std::string(factorRangeMessage), EntryBox::A, EntryRule::FactorRange,
+                          *outside};
+    }
     return std::nullopt;
 }
 

@@ -15,10 +15,25 @@ using EntryTexts = std::array<std::string, entryBoxCount>;
 // The same texts where they stand elsewhere (a table's fields, say).
 using EntryViews = std::array<std::string_view, entryBoxCount>;
 
-// A failed entry check: the message to show and the box that takes the focus.
+// The entries' ranges, inclusive.
+struct EntryRange {
+    double lowest, highest;
+    constexpr bool holds(double value) const { return value >= lowest && value <= highest; }
+};
+inline constexpr EntryRange ageRange{16, 50};
+inline constexpr EntryRange factorRange{1, 10};
+
+// The rule an entry check failed on.
+enum class EntryRule { Empty, NotANumber, AgeRange, FactorRange };
+
+// A failed entry check: the message to show, the box that takes the focus,
+// and the rule with the entry at fault (the first empty one, the first
+// factor out of range), for a caller that words it its own way.
 struct EntryError {
     std::string message;
     EntryBox focus;
+    EntryRule rule;
+    EntryBox at;
 
     friend bool operator==(const EntryError&, const EntryError&) = default;
 };

@@ -102,13 +102,15 @@ def soffice_convert(files, kind, directory):
     return [pathlib.Path(directory) / (pathlib.Path(f).stem + "." + kind) for f in files]
 
 
-def cells(path, sheet=None):
+def cells(path, sheet=None, rows=None):
     """A book's cells as values, by (row, column) from 1, with openpyxl:
-    numbers as int or float, texts as str, booleans, dates, error codes."""
-    book = openpyxl.load_workbook(path, data_only=True)
+    numbers as int or float, texts as str, booleans, dates, error codes.
+    Only rows (first, last), when given, read as a stream."""
+    book = openpyxl.load_workbook(path, data_only=True, read_only=rows is not None)
     worksheet = book[sheet] if sheet else book.worksheets[0]
+    first, last = rows or (None, None)
     found = {}
-    for row in worksheet.iter_rows():
+    for row in worksheet.iter_rows(min_row=first, max_row=last):
         for cell in row:
             if cell.value is not None:
                 found[(cell.row, cell.column)] = cell.value

@@ -383,7 +383,8 @@ class BadBooks(unittest.TestCase):
         if not os.environ.get("QUORVEL_SANITIZED"):
             self.assertLess(peak, 100 << 10)  # kilobytes
         found = books.cells(books.soffice_convert([self.dir / "sparse-scored.ods"], "xlsx",
-                                                  self.dir / "sparse")[0])
+                                                  self.dir / "sparse")[0],
+                            rows=(1000002, 1000003))
         self.assertEqual(found[(1000002, 19)], 5)  # FM1 of the row after the empty ones
         self.assertIn('лист "Л", ячейка B1000003, столбец «age», значение «99»',
                       found[(1000003, 32)])

@@ -46,24 +46,32 @@ std::optional<double> referenceNumber(const std::string& text, const std::string
 }
 
 EntryCheckResult reference(const EntryTexts& texts, const std::string& mark) {
-    for (const std::string& text : texts) {
-        if (text.empty()) return EntryError{std::string(emptyEntryMessage), EntryBox::Age};
+    for (std::size_t i = 0; i < entryBoxCount; ++i) {
+        if (texts[i].empty()) {
+            return EntryError{std::string(emptyEntryMessage), EntryBox::Age, EntryRule::Empty,
+                              static_cast<EntryBox>(i)};
+        }
     }
     const auto age = referenceNumber(texts[0], mark);
-    if (!age) return EntryError{notANumberMessage(EntryBox::Age), EntryBox::Age};
+    if (!age) {
+        return EntryError{notANumberMessage(EntryBox::Age), EntryBox::Age, EntryRule::NotANumber,
+                          EntryBox::Age};
+    }
     if (!(*age >= 16 && *age <= 50)) {
-        return EntryError{std::string(ageRangeMessage), EntryBox::Age};
+        return EntryError{std::string(ageRangeMessage), EntryBox::Age, EntryRule::AgeRange,
+                          EntryBox::Age};
     }
-    bool inRange = true;
+    std::optional<EntryBox> outside;
     for (std::size_t i = 1; i < entryBoxCount; ++i) {
+        const auto box = static_cast<EntryBox>(i);
         const auto value = referenceNumber(texts[i], mark);
-        if (!value) {
-            const auto box = static_cast<EntryBox>(i);
-            return EntryError{notANumberMessage(box), box};
-        }
-        inRange = inRange && *value >= 1 && *value <= 10;
+        if (!value) return EntryError{notANumberMessage(box), box, EntryRule::NotANumber, box};
+        if (!outside && !(*value >= 1 && *value <= 10)) outside = box;
     }
-    if (!inRange) return EntryError{std::string(factorRangeMessage), EntryBox::A};
+    if (outside) {
+        return EntryError{std::string(factorRangeMessage), EntryBox::A, EntryRule::FactorRange,
+                          *outside};
+    }
     return FactorScores{};  // the values are compared one by one below
 }
 

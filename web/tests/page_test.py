@@ -33,6 +33,23 @@ KEYBOARD_ORDER = [c["name"] for c in sorted(TABLE["controls"], key=lambda c: c["
 driver = None
 
 
+def depends_on_language(test):
+    """Marks a test whose outcome depends on the browser's language: it runs
+    in every language tested; the others run in Russian alone."""
+    test.depends_on_language = True
+    return test
+
+
+def load_tests(loader, tests, pattern):
+    if LANGUAGE == "ru":
+        return tests
+    chosen = unittest.TestSuite()
+    for case in (t for suite in tests for t in suite):
+        if getattr(getattr(case, case._testMethodName), "depends_on_language", False):
+            chosen.addTest(case)
+    return chosen
+
+
 def setUpModule():
     global driver
     driver = browser.start(LANGUAGE)
@@ -251,6 +268,7 @@ class Commands(PageCase):
                 self.assertEqual(self.texts(ENTRIES), entries)
                 self.assertTrue(self.checked("Women"))
 
+    @depends_on_language
     def test_decimal_mark_of_the_browsers_language(self):
         cases = [c for c in CASES["decimalMarks"]["cases"] if c["language"] == LANGUAGE]
         self.assertTrue(cases)
@@ -483,6 +501,7 @@ class ResultSheet(PageCase):
         self.click("Command1")
         return half
 
+    @depends_on_language
     def test_printing_gives_the_sheet_of_the_shown_results_on_a4(self):
         half = self.score_woman()
         # Edited after "Ввод": not what the shown results came from.

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "score_table.h"
+#include "score_options.h"
 
 namespace quorvel::batch {
 

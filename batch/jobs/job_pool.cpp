@@ -1,4 +1,4 @@
-#include "block_pool.h"
+#include "job_pool.h"
 
 #include <sched.h>
 #include <sys/resource.h>
@@ -8,24 +8,19 @@
 #include <deque>
 #include <mutex>
 #include <new>
-#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
-#include "score_table.h"
-
 namespace quorvel::batch {
 namespace {
 
-// A job allocates nothing outside the scoring, which keeps its own
-// failures: a finished block goes into a slot made beforehand.
-class ThreadPool final : public BlockPool {
+class ThreadPool final : public JobPool {
    public:
     // Starts as many of the jobs as the system lets it.
-    ThreadPool(const BlockScorer& scorer, unsigned jobs) : scorer_(scorer) {
-        // The slots first: a job may finish before the next one starts.
+    explicit ThreadPool(unsigned jobs) {
+        // The flags first: a job may finish before the next one starts.
         done_.resize(std::size_t(jobs) + 2);
         threads_.reserve(jobs);
         for (unsigned i = 0; i < jobs; ++i) {
@@ -41,7 +36,7 @@ class ThreadPool final : public BlockPool {
 
     std::size_t jobs() const { return threads_.size(); }
 
-    // One slot for each job and two more.
+    // One piece for each job and two more.
     std::size_t capacity() const override { return done_.size(); }
 
     ~ThreadPool() override {
@@ -54,27 +49,24 @@ class ThreadPool final : public BlockPool {
         for (std::thread& thread : threads_) thread.join();
     }
 
-    void submit(std::size_t index, Block block) override {
+    void submit(std::size_t index, std::function<void()> work) override {
         {
             const std::lock_guard lock(mutex_);
-            queue_.emplace_back(index, std::move(block));
+            done_[index % done_.size()] = false;
+            queue_.emplace_back(index, std::move(work));
         }
         workReady_.notify_one();
     }
 
-    ScoredBlock take(std::size_t index) override {
-        std::optional<ScoredBlock>& slot = done_[index % done_.size()];
+    void wait(std::size_t index) override {
         std::unique_lock lock(mutex_);
-        doneReady_.wait(lock, [&] { return slot.has_value(); });
-        ScoredBlock scored = std::move(*slot);
-        slot.reset();
-        return scored;
+        doneReady_.wait(lock, [&] { return done_[index % done_.size()] != 0; });
     }
 
    private:
     void work() {
         while (true) {
-            std::pair<std::size_t, Block> next;
+            std::pair<std::size_t, std::function<void()>> next;
             {
                 std::unique_lock lock(mutex_);
                 workReady_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
@@ -82,20 +74,19 @@ class ThreadPool final : public BlockPool {
                 next = std::move(queue_.front());
                 queue_.pop_front();
             }
-            ScoredBlock scored = scorer_.score(next.second);
+            next.second();
             {
                 const std::lock_guard lock(mutex_);
-                done_[next.first % done_.size()].emplace(std::move(scored));
+                done_[next.first % done_.size()] = 1;
             }
             doneReady_.notify_all();
         }
     }
 
-    const BlockScorer& scorer_;
     std::mutex mutex_;
     std::condition_variable workReady_, doneReady_;
-    std::deque<std::pair<std::size_t, Block>> queue_;
-    std::vector<std::optional<ScoredBlock>> done_;  // by index, modulo their number
+    std::deque<std::pair<std::size_t, std::function<void()>>> queue_;
+    std::vector<char> done_;  // by index, modulo their number: whether it has run
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };
@@ -116,10 +107,10 @@ unsigned jobsWithinAddressSpace(unsigned jobs) {
 
 }  // namespace
 
-std::unique_ptr<BlockPool> startBlockPool(const BlockScorer& scorer, unsigned jobs) {
+std::unique_ptr<JobPool> startJobPool(unsigned jobs) {
     jobs = jobsWithinAddressSpace(jobs);
     if (jobs < 2) return nullptr;
-    auto pool = std::make_unique<ThreadPool>(scorer, jobs);
+    auto pool = std::make_unique<ThreadPool>(jobs);
     if (pool->jobs() < 2) return nullptr;
     return pool;
 }

@@ -5,7 +5,7 @@
 
 #include "byte_stream.h"
 #include "error_output.h"
-#include "score_table.h"
+#include "score_options.h"
 #include "workbook_reading.h"
 #include "workbook_signature.h"
 #include "workbook_writing.h"

@@ -6,8 +6,8 @@
 #include <variant>
 #include <vector>
 
-#include "block_pool.h"
 #include "block_scorer.h"
+#include "job_pool.h"
 #include "out_of_memory.h"
 #include "row_scoring.h"
 #include "table_reader.h"
@@ -290,9 +290,13 @@ class TableRun {
         BlockCutter cutter(input_, std::move(text_), std::max<std::size_t>(options_.blockSize, 1));
         cutter.start(header.delimiter, header.rowsAt, header.firstRowLine);
         // As many jobs as there are threads to be had; with one, the blocks
-        // are scored here.
-        const std::unique_ptr<BlockPool> pool = startBlockPool(scorer, options_.jobs);
-        const std::size_t inFlight = pool ? pool->capacity() : 1;
+        // are scored here. A job puts its scored block into a slot made
+        // beforehand, so that it allocates nothing outside the scoring, which
+        // keeps its own failures. Made after the slots, the pool is gone before them.
+        std::vector<std::optional<ScoredBlock>> slots;
+        std::unique_ptr<JobPool> pool = startJobPool(options_.jobs);
+        if (pool) slots.resize(pool->capacity());
+        const std::size_t inFlight = slots.size();
 
         bool allScored = true, unterminated = false;
         std::size_t submitted = 0, written = 0;
@@ -304,12 +308,18 @@ class TableRun {
                     inputEnded = true;
                     break;
                 }
-                pool->submit(submitted++, std::move(*block));
+                std::optional<ScoredBlock>& slot = slots[submitted % inFlight];
+                pool->submit(submitted++, [&scorer, &slot, block = std::move(*block)] {
+                    slot.emplace(scorer.score(block));
+                });
             }
             ScoredBlock scored;
             if (pool) {
                 if (written == submitted) break;
-                scored = pool->take(written++);
+                pool->wait(written);
+                std::optional<ScoredBlock>& slot = slots[written++ % inFlight];
+                scored = std::move(*slot);
+                slot.reset();
             } else {
                 std::optional<Block> block = cutter.next();
                 if (!block) break;

@@ -120,10 +120,9 @@ bool SheetScorer::row(const SheetRow& row) {
 void SheetScorer::scoreRow(const SheetRow& row, std::size_t number) {
     const std::vector<std::string> fields = fieldsOf(row, width_);
     const std::vector<std::string_view> views(fields.begin(), fields.end());
-    const CellPlace place{sheet_, number};
-    if (!uncomputedEntry(row, number) &&
-        batch::scoreRow(views, width_, *columns_, result_, options_.sheets ? &subject_ : nullptr,
-                        &place)) {
+    const bool uncomputed = uncomputedEntry(row, number);
+    if (!uncomputed &&
+        batch::scoreRow(views, width_, *columns_, result_, options_.sheets ? &subject_ : nullptr)) {
         ++scored_;
         if (options_.sheets) {
             const std::string id =
@@ -132,6 +131,11 @@ void SheetScorer::scoreRow(const SheetRow& row, std::size_t number) {
         }
     } else {
         ++refused_;
+        if (!uncomputed) {
+            const bool inCell = result_.refusal.kind != RefusalKind::FieldCount;
+            wordRefusal(result_, views, width_, *columns_,
+                        inCell ? cellName(sheet_, result_.refusal.column, number) : "");
+        }
         if (options_.report && refusals_.size() < reportEvery)
             refusals_.emplace_back(number, result_.error);
     }

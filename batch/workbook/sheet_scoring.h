@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "block_scorer.h"
+#include "result_columns.h"
 #include "row_scoring.h"
-#include "score_table.h"
+#include "score_options.h"
 #include "sheet_rows.h"
 #include "workbook_writing.h"
 

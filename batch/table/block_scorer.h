@@ -13,16 +13,6 @@
 
 namespace quorvel::batch {
 
-// Where each result column goes: the places of the columns of that name
-// that the table already has, or one place after the table's own columns.
-struct ResultLayout {
-    std::vector<std::vector<std::size_t>> places;  // by resultColumns() index
-    std::vector<std::string> header;               // the output's header
-    std::size_t added = 0;                         // names added after the table's own
-};
-
-ResultLayout layOut(const std::vector<std::string>& header, bool raw);
-
 // A block of whole records and where it stands in the input.
 struct Block {
     std::string text;

@@ -10,27 +10,6 @@
 
 namespace quorvel::batch {
 
-ResultLayout layOut(const std::vector<std::string>& header, bool raw) {
-    const std::vector<std::string> names = resultHeader(true);
-    const std::size_t requested = resultHeader(raw).size();
-    // Columns of an earlier run, raw ones too, are filled anew.
-    ResultLayout layout{.places = std::vector<std::vector<std::size_t>>(names.size()),
-                        .header = header};
-    for (std::size_t column = 0; column < header.size(); ++column) {
-        const std::string name = foldForMatching(header[column]);
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (name == foldForMatching(names[i])) layout.places[i].push_back(column);
-        }
-    }
-    for (std::size_t i = 0; i < requested; ++i) {
-        if (!layout.places[i].empty()) continue;
-        layout.places[i].push_back(layout.header.size());
-        layout.header.push_back(names[i]);
-        ++layout.added;
-    }
-    return layout;
-}
-
 namespace {
 
 // A row with nothing in it: an empty line, or only delimiters and blanks.
@@ -130,6 +109,7 @@ void BlockScorer::scoreRecords(const Block& block, ScoredBlock& scored, std::siz
         } else {
             const bool rowScored =
                 scoreRow(row, headerWidth_, columns_, result, sheets_ ? &subject : nullptr);
+            if (!rowScored) wordRefusal(result, row, headerWidth_, columns_);
             scored.allScored = rowScored && scored.allScored;
             scored.scoredRows += rowScored ? 1 : 0;
             if (!rowScored && listRefusals_)
@@ -229,10 +209,9 @@ std::size_t BlockScorer::scorePlainRow(std::string_view text, std::size_t at, st
     }
     const std::size_t lineEnd = *p == '\n' ? 1 : (p + 1 < end && p[1] == '\n') ? 2 : 0;
     if (lineEnd == 0) return 0;  // a lone CR
-    if (values.Age < 16 || values.Age > 50) return 0;
+    if (!ageRange.holds(values.Age)) return 0;
     for (const EntryBox box : factorBoxes) {
-        const double value = values.*entryFields[std::size_t(box)];
-        if (!(value >= 1 && value <= 10)) return 0;
+        if (!factorRange.holds(values.*entryFields[std::size_t(box)])) return 0;
     }
     result.error.clear();
     result.person = personValues(*sex, values);

@@ -280,7 +280,7 @@ const quorvel = (() => {
             } catch {
                 // The module cannot go on once its memory runs out.
                 status = 2;
-                message = `quorvel-score: ${file.name}: недостаточно памяти; строки до этой записаны`;
+                message = `${file.name}: недостаточно памяти; строки до этой записаны`;
             }
             report(true);
             self.postMessage({
@@ -670,7 +670,7 @@ const quorvel = (() => {
                 message = text(answerAt, exports.quorvel_answer_length()).trim();
             } catch {
                 status = 2;
-                message = `quorvel-score: ${file.name}: недостаточно памяти; книга не записана`;
+                message = `${file.name}: недостаточно памяти; книга не записана`;
             }
             const table = bookParts.length > 0 ? await archive(bookParts) : new Blob([]);
             return { status, message, table, scored, refused, firstRefused };
@@ -794,9 +794,9 @@ const quorvel = (() => {
         if (outcome.refused > outcome.firstRefused.length)
             lines.push(fill(texts.moreRefused, { count: outcome.refused - outcome.firstRefused.length }));
         if (outcome.status === 2) {
-            showTableEnd(fill(texts.failed, { name: file.name, message: outcome.message.replace(/^quorvel-score: /, "") }), lines);
+            showTableEnd(fill(texts.failed, { name: file.name, message: outcome.message }), lines);
         } else {
-            if (outcome.message) lines.push(...outcome.message.split("\n").map((line) => line.replace(/^quorvel-score: /, "")));
+            if (outcome.message) lines.push(...outcome.message.split("\n"));
             showTableEnd(fill(texts.done, { name: file.name, scored: outcome.scored, refused: outcome.refused }), lines);
         }
         // What was written is kept, even where the table stopped part way,

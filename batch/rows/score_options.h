@@ -6,14 +6,24 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+#include "error_output.h"
 
 namespace quorvel::batch {
 
 inline constexpr int exitScored = 0;       // every row was scored
 inline constexpr int exitSomeRefused = 1;  // some rows were refused; all were written
 inline constexpr int exitFormatError = 2;  // usage, unreadable input, failed write, bad table
+
+// A run stopped as a whole: its one line, naming where (the table, its line),
+// and the status.
+inline int refuseRun(ErrorOutput& err, std::string_view where, std::string_view message) {
+    err.line({where, ": ", message});
+    return exitFormatError;
+}
 
 // Where the result sheets of scored rows go, one after another in table
 // order (a PDF file, say). It keeps its own failures.

@@ -17,11 +17,6 @@
 namespace quorvel::batch {
 namespace {
 
-int fail(ErrorOutput& err, const std::string& where, const std::string& message) {
-    err.line({"quorvel-score: ", where, ": ", message});
-    return exitFormatError;
-}
-
 // Cuts the input's text into blocks of whole records.
 class BlockCutter {
    public:
@@ -149,7 +144,7 @@ class TableRun {
     }
 
     int fail(const std::string& where, const std::string& message) {
-        return batch::fail(err_, where, message);
+        return refuseRun(err_, where, message);
     }
 
     std::string at(std::size_t line) const { return name_ + ":" + std::to_string(line); }
@@ -343,7 +338,7 @@ class TableRun {
         if (!input_.failure().empty()) return readFailure(nextLine_);
         if (unterminated) {
             // Perhaps a transfer cut short: a pipe whose writer died can turn 10 into 1.
-            err_.line({"quorvel-score: ", at(nextLine_ - 1),
+            err_.line({at(nextLine_ - 1),
                        ": предупреждение: последняя строка не заканчивается переводом строки; "
                        "проверьте, что таблица передана целиком"});
         }
@@ -366,7 +361,7 @@ int scoreTable(ByteSource& source, ByteSink& sink, ErrorOutput& err, const std::
                const ScoreOptions& options) {
     return unlessOutOfMemory([&] { return TableRun(source, sink, err, name, options).run(); },
                              // before anything was read
-                             [&] { return fail(err, name + ":1", outOfMemory); });
+                             [&] { return refuseRun(err, name + ":1", outOfMemory); });
 }
 
 int scoreTable(std::string_view input, std::string& output, ErrorOutput& err,

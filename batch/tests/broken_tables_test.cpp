@@ -44,7 +44,7 @@ TEST_P(BrokenTablesTest, AnswersAsPromised) {
     out << output;
     EXPECT_EQ(status, c.status);
     if (status == exitFormatError) {
-        EXPECT_NE(err.str().find("quorvel-score: broken.csv"), std::string::npos) << err.str();
+        EXPECT_NE(err.str().find("broken.csv"), std::string::npos) << err.str();
         EXPECT_NE(err.str().find(c.errorPart), std::string::npos) << err.str();
         return;
     }

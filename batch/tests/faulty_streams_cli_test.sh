@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real quorvel-score against what the shell can hand it: a directory as
 # the file or as standard input, a closed standard input, a full disk for
-# the output, "--" before a file name. Each gets exit 2 and one line.
+# the output, "--" before a file name, command lines it cannot run. Each
+# gets exit 2 and one line.
 set -uo pipefail
 scorer=$1
 work=$(mktemp -d)
@@ -45,6 +46,19 @@ expect 2 "не удаётся открыть" -- "$scorer" "$work/missing.csv"
 expect 0 "" -- bash -c 'cd "$1" && "$0" -- -table.csv' "$scorer" "$work"
 grep -q "Мужской профиль" "$work/out" || { echo "FAIL: -- then a file: nothing scored"; failures=$((failures + 1)); }
 expect 2 "неизвестный параметр -x" -- "$scorer" -x
+expect 2 "неизвестный параметр -x (см. quorvel-score --help)" -- "$scorer" -xo out.csv "$work/table.csv"
+expect 2 "неизвестный параметр --sheetz" -- "$scorer" --sheetz=a "$work/table.csv"
+expect 2 "после --sheets нужно имя файла PDF" -- "$scorer" "$work/table.csv" --sheets
+expect 2 "после --sheets нужно имя файла PDF" -- "$scorer" --sheets= "$work/table.csv"
+expect 2 "после -o нужно имя файла" -- "$scorer" "$work/table.csv" -o
+expect 2 "после --jobs нужно число потоков" -- "$scorer" --jobs= "$work/table.csv"
+expect 2 "--jobs ждёт число потоков от 1 до 1024, а не 0" -- "$scorer" --jobs 0 "$work/table.csv"
+expect 2 "--jobs ждёт число потоков от 1 до 1024, а не 2x" -- "$scorer" --jobs=2x "$work/table.csv"
+expect 2 "можно указать только один файл" -- "$scorer" "$work/table.csv" "$work/table.csv"
+expect 2 "--sheet-id действует только вместе с --sheets" -- "$scorer" --sheet-id code "$work/table.csv"
+# Options after the file, and a value glued to -o, as the GNU tools take them.
+expect 0 "" -- "$scorer" "$work/table.csv" --raw --jobs=2 -o"$work/glued.csv"
+grep -q "FM1_raw" "$work/glued.csv" || { echo "FAIL: options after the file not taken"; failures=$((failures + 1)); }
 
 [ "$failures" -eq 0 ] || exit 1
 echo "faulty streams: all checks passed"

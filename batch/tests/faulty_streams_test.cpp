@@ -61,7 +61,7 @@ TEST(FaultyStreams, AReadFailingInsideAQuotedFieldIsAReadFailure) {
     EXPECT_EQ(scoreTable(source, sink, err, "-", {}), exitFormatError);
     EXPECT_EQ(lines(sink.bytes()), 4u);  // the header, then two rows, the second of two lines
     EXPECT_EQ(err.str(),
-              "quorvel-score: -:5: ошибка чтения (Connection reset by peer); строки до этой "
+              "-:5: ошибка чтения (Connection reset by peer); строки до этой "
               "записаны\n");
 }
 
@@ -75,7 +75,7 @@ TEST(FaultyStreams, AReadFailingAfterAWholeRowNamesTheLineAfterIt) {
     EXPECT_EQ(scoreTable(source, sink, err, "-", {}), exitFormatError);
     EXPECT_EQ(lines(sink.bytes()), 4u);
     EXPECT_EQ(err.str(),
-              "quorvel-score: -:5: ошибка чтения (Connection reset by peer); строки до этой "
+              "-:5: ошибка чтения (Connection reset by peer); строки до этой "
               "записаны\n");
 }
 
@@ -89,7 +89,7 @@ TEST(FaultyStreams, ReadFailingPartWayKeepsEveryRowBeforeIt) {
     EXPECT_EQ(scoreTable(source, sink, err, "-", {}), exitFormatError);
     EXPECT_EQ(lines(sink.bytes()), 1u + 2981u);
     EXPECT_EQ(err.str(),
-              "quorvel-score: -:2983: ошибка чтения (Connection reset by peer); строки до этой "
+              "-:2983: ошибка чтения (Connection reset by peer); строки до этой "
               "записаны\n");
 }
 
@@ -99,8 +99,7 @@ TEST(FaultyStreams, ReadFailingAtOnceIsNoEmptyFile) {
     StringErrors err;
     EXPECT_EQ(scoreTable(source, sink, err, "data.csv", {}), exitFormatError);
     EXPECT_TRUE(sink.bytes().empty());
-    EXPECT_NE(err.str().find("quorvel-score: data.csv:1: ошибка чтения"), std::string::npos)
-        << err.str();
+    EXPECT_NE(err.str().find("data.csv:1: ошибка чтения"), std::string::npos) << err.str();
 }
 
 TEST(FaultyStreams, FailedWriteStopsTheRunAtOnce) {
@@ -112,7 +111,7 @@ TEST(FaultyStreams, FailedWriteStopsTheRunAtOnce) {
     // The line names the output and the first line of the table not in it.
     ASSERT_EQ(sink.kept().back(), '\n');
     EXPECT_EQ(err.str(),
-              "quorvel-score: out.csv: ошибка записи (No space left on device); "
+              "out.csv: ошибка записи (No space left on device); "
               "не записаны строки таблицы с " +
                   std::to_string(lines(sink.kept()) + 1) + "-й\n");
     // The first failed block ends the reading: not the whole table was read.
@@ -126,7 +125,7 @@ TEST(FaultyStreams, OverlongHeaderIsTooLongNotEmpty) {
         scoreTable("sex," + std::string(17 << 20, 'a') + "\n" + row, output, err, "h.csv", {}),
         exitFormatError);
     EXPECT_TRUE(output.empty());
-    EXPECT_EQ(err.str().find("quorvel-score: h.csv:1: строка длиннее 16 МиБ"), 0u) << err.str();
+    EXPECT_EQ(err.str().find("h.csv:1: строка длиннее 16 МиБ"), 0u) << err.str();
 }
 
 TEST(FaultyStreams, OverlongLineEndsTheRunAfterTheRowsBeforeIt) {
@@ -135,7 +134,7 @@ TEST(FaultyStreams, OverlongLineEndsTheRunAfterTheRowsBeforeIt) {
     StringErrors err;
     EXPECT_EQ(scoreTable(table, output, err, "long.csv", {}), exitFormatError);
     EXPECT_EQ(lines(output), 2u);
-    EXPECT_EQ(err.str().find("quorvel-score: long.csv:3: строка длиннее 16 МиБ"), 0u) << err.str();
+    EXPECT_EQ(err.str().find("long.csv:3: строка длиннее 16 МиБ"), 0u) << err.str();
 }
 
 TEST(FaultyStreams, ALineOfDelimitersIsTooWideNotMillionsOfFields) {
@@ -151,7 +150,7 @@ TEST(FaultyStreams, ALineOfDelimitersIsTooWideNotMillionsOfFields) {
         EXPECT_EQ(scoreTable(table, output, err, "wide.csv", {}), exitFormatError);
         EXPECT_EQ(lines(output), 2u);
         EXPECT_EQ(err.str(),
-                  "quorvel-score: wide.csv:3: в строке больше 16384 полей; столько не "
+                  "wide.csv:3: в строке больше 16384 полей; столько не "
                   "бывает в таблице с результатами 16PF\n");
     }
 }

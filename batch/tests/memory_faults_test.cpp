@@ -105,7 +105,7 @@ TEST_P(MemoryFaultsTest, EveryAllocationFailingInTurnLosesNoWholeRow) {
         ASSERT_EQ(whole.output.compare(0, cut.output.size(), cut.output), 0) << failing;
         ASSERT_TRUE(cut.output.empty() || cut.output.back() == '\n') << failing;
         const long written = std::count(cut.output.begin(), cut.output.end(), '\n');
-        EXPECT_EQ(cut.err, "quorvel-score: t.csv:" + std::to_string(written + 1) +
+        EXPECT_EQ(cut.err, "t.csv:" + std::to_string(written + 1) +
                                ": недостаточно памяти; строки до этой записаны\n")
             << "allocation " << failing;
     }

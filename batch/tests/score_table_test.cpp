@@ -203,13 +203,12 @@ TEST(ScoreTable, WholeTableProblemsNameTheFileAndLine) {
     };
     const std::string header = testing::requiredHeader(',');
     for (const Case& c : {
-             Case{"", "quorvel-score: people.csv: файл пуст, нет строки заголовка\n"},
-             Case{"\xEF\xBB\xBF", "quorvel-score: people.csv: файл пуст, нет строки заголовка\n"},
+             Case{"", "people.csv: файл пуст, нет строки заголовка\n"},
+             Case{"\xEF\xBB\xBF", "people.csv: файл пуст, нет строки заголовка\n"},
              Case{"sex,age,A\n",
-                  "quorvel-score: people.csv:1: нет столбцов: B, C, E, F, G, H, I, "
+                  "people.csv:1: нет столбцов: B, C, E, F, G, H, I, "
                   "L, M, N, O, Q1, Q2, Q3, Q4\n"},
-             Case{header + "M,30,\"5",
-                  "quorvel-score: people.csv:2: кавычка не закрыта до конца файла\n"},
+             Case{header + "M,30,\"5", "people.csv:2: кавычка не закрыта до конца файла\n"},
          }) {
         const ScoredTable run = score(c.input);
         EXPECT_EQ(run.status, exitFormatError);

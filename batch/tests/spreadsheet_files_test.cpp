@@ -231,7 +231,7 @@ TEST(SpreadsheetFiles, WorkbooksGivenAsTablesAreRefusedWithWhatToDo) {
         StringErrors err;
         EXPECT_EQ(scoreTable(start + "sex;age;A\n", output, err, "book.xlsx", {}), exitFormatError);
         EXPECT_TRUE(output.empty());
-        EXPECT_EQ(err.str().find("quorvel-score: book.xlsx: " + message), 0u) << err.str();
+        EXPECT_EQ(err.str().find("book.xlsx: " + message), 0u) << err.str();
         EXPECT_EQ(err.str().find('\n'), err.str().size() - 1);
     }
 }

@@ -32,26 +32,21 @@ std::string quotedNames(const std::vector<std::string>& names) {
     return quoted;
 }
 
-int fail(ErrorOutput& err, const std::string& where, const std::string& message) {
-    err.line({"quorvel-score: ", where, ": ", message});
-    return exitFormatError;
-}
-
 int scoreBook(WorkbookArchive& archive, WorkbookOutput& output, ErrorOutput& err,
               const std::string& name, const std::string& sheet, const ScoreOptions& options) {
     const std::optional<WorkbookKind> kind = workbookKind(archive.entries());
-    if (!archive.problem().empty()) return fail(err, name, archive.problem());
-    if (!kind) return fail(err, name, notAWorkbook);
+    if (!archive.problem().empty()) return refuseRun(err, name, archive.problem());
+    if (!kind) return refuseRun(err, name, notAWorkbook);
 
     const std::unique_ptr<WorkbookWriter> writer = workbookWriter(*kind, output.sheetPart());
     SheetScorer scorer(*writer, options);
     WorkbookReading reading(*kind, sheet, scorer);
     while (const std::optional<std::string> part = reading.nextPart()) {
         const bool found = archive.parse(*part, reading.handler());
-        if (!archive.problem().empty()) return fail(err, name, archive.problem());
+        if (!archive.problem().empty()) return refuseRun(err, name, archive.problem());
         if (!reading.partRead(found)) break;
     }
-    if (!reading.problem().empty()) return fail(err, name, reading.problem());
+    if (!reading.problem().empty()) return refuseRun(err, name, reading.problem());
     if (const auto problem = scorer.finish()) {
         // A book whose first sheet is a cover or instructions: the message
         // names the sheets that may hold the table.
@@ -59,16 +54,16 @@ int scoreBook(WorkbookArchive& archive, WorkbookOutput& output, ErrorOutput& err
         std::string message = problem->second;
         if (!scorer.headerFound() && !others.empty())
             message += "; другие листы книги: " + quotedNames(others) + options.chooseSheet;
-        return fail(err, name + ": " + problem->first, message);
+        return refuseRun(err, name + ": " + problem->first, message);
     }
-    if (!writer->endSheet()) return fail(err, name, writer->failure());
+    if (!writer->endSheet()) return refuseRun(err, name, writer->failure());
     if (const std::string problem = output.write(writer->parts()); !problem.empty())
-        return fail(err, name, problem);
+        return refuseRun(err, name, problem);
 
     const std::vector<std::string> others = reading.otherSheets();
     if (!others.empty()) {
-        err.line({"quorvel-score: ", name, ": посчитан лист \"", reading.sheetName(),
-                  "\"; другие листы книги (", quotedNames(others), ") в результат не вошли"});
+        err.line({name, ": посчитан лист \"", reading.sheetName(), "\"; другие листы книги (",
+                  quotedNames(others), ") в результат не вошли"});
     }
     return scorer.allScored() ? exitScored : exitSomeRefused;
 }
@@ -79,7 +74,7 @@ int scoreWorkbook(WorkbookArchive& archive, WorkbookOutput& output, ErrorOutput&
                   const std::string& name, const std::string& sheet, const ScoreOptions& options) {
     return unlessOutOfMemory(
         [&] { return scoreBook(archive, output, err, name, sheet, options); },
-        [&] { return fail(err, name, "недостаточно памяти; книга не записана"); });
+        [&] { return refuseRun(err, name, "недостаточно памяти; книга не записана"); });
 }
 
 }  // namespace quorvel::batch

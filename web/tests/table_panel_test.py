@@ -52,12 +52,13 @@ CASES = {
 
 
 def warnings_of(run):
-    """The program's lines but the count that ends a run with refused rows:
-    the panel shows its counts in its own words."""
+    """The program's lines but the count that ends a run with refused rows
+    (the panel shows its counts in its own words), without the program's
+    name, which the page does not bear."""
     lines = run.stderr.decode().strip().splitlines()
     if run.returncode == 1:
         lines = lines[:-1]
-    return "\n".join(lines)
+    return "\n".join(line.removeprefix("quorvel-score: ") for line in lines)
 
 
 def scored_by_the_program(directory, name, raw=False):

@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <QGuiApplication>
+#include <cerrno>
 #include <iostream>
 
 #include "form_texts.h"
@@ -100,13 +101,14 @@ extern "C" __attribute__((visibility("default"))) quorvel::batch::SheetFile* quo
     if (QGuiApplication::instance() == nullptr) {
         // Qt's own notes (a missing runtime directory, say) are not the
         // program's messages; its failures reach the user through the file.
+        // They are named by the program that loaded the module.
         qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
             if (type == QtCriticalMsg || type == QtFatalMsg)
-                std::cerr << "quorvel-score: " << text.toStdString() << '\n';
+                std::cerr << program_invocation_short_name << ": " << text.toStdString() << '\n';
         });
         static int argc = 3;
-        static char name[] = "quorvel-score", platform[] = "-platform", offscreen[] = "offscreen";
-        static char* argv[] = {name, platform, offscreen, nullptr};
+        static char platform[] = "-platform", offscreen[] = "offscreen";
+        static char* argv[] = {program_invocation_short_name, platform, offscreen, nullptr};
         new QGuiApplication(argc, argv);  // lives as long as the process
     }
     return new quorvel::batch::PdfSheets(fd);

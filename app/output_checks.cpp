@@ -1,0 +1,64 @@
+#include "output_checks.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
+#include "output_file.h"
+
+namespace quorvel::score {
+
+using batch::identityOf;
+using batch::sharesFile;
+
+std::string misnamedOutput(const std::string& path, OutputKind kind) {
+    struct Named {
+        std::string_view extension;
+        OutputKind kind;
+    };
+    constexpr Named names[] = {{".csv", OutputKind::Text},
+                               {".tsv", OutputKind::Text},
+                               {".txt", OutputKind::Text},
+                               {".xlsx", OutputKind::Xlsx},
+                               {".ods", OutputKind::Ods}};
+    const std::string name = path.substr(path.rfind('/') + 1);
+    std::string extension = name.substr(std::min(name.rfind('.'), name.size()));
+    for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (const Named& named : names) {
+        if (named.extension != extension || named.kind == kind) continue;
+        const std::string_view wanted = kind == OutputKind::Text
+                                            ? "текстовая таблица (.csv, .tsv, .txt)"
+                                        : kind == OutputKind::Xlsx ? "книга .xlsx"
+                                                                   : "книга .ods";
+        return "-o " + path + ": результат - " + std::string(wanted) +
+               ", а имя файла говорит о другом виде; укажите имя с таким расширением";
+    }
+    return {};
+}
+
+std::string collision(int input, const ScoreArguments& run) {
+    const std::string& sheetsPath = run.sheetsPath;
+    constexpr std::string_view kept = ": он не перезаписывается, укажите другой файл";
+    const auto inputFile = identityOf(input);
+    const auto output = run.output.empty() ? identityOf(STDOUT_FILENO) : identityOf(run.output);
+    if (sharesFile(output, inputFile)) {
+        return (run.output.empty() ? "стандартный вывод направлен в сам входной файл"
+                                   : "-o называет сам входной файл " + run.output) +
+               std::string(kept);
+    }
+    if (sheetsPath.empty()) return {};
+    const auto sheets = identityOf(sheetsPath);
+    if (sharesFile(sheets, inputFile))
+        return "--sheets называет сам входной файл " + sheetsPath + std::string(kept);
+    if (sharesFile(sheets, output)) {
+        return run.output.empty()
+                   ? "--sheets " + sheetsPath +
+                         " - стандартный вывод, куда пишется таблица: укажите другой файл или -o"
+                   : "--sheets и -o называют один файл " + sheetsPath + ": укажите разные файлы";
+    }
+    return {};
+}
+
+}  // namespace quorvel::score

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "block_scorer.h"
+#include "header_search.h"
 #include "job_pool.h"
 #include "out_of_memory.h"
 #include "row_scoring.h"
@@ -75,10 +76,8 @@ struct Header {
     std::size_t start = 0;     // offset of its record in the text read so far
     std::size_t rowsAt = 0;    // offset of the first row
     std::size_t firstRowLine = 1;
+    ColumnMap columns{};  // once it is known to be the header
 };
-
-// How far down a title line and a two-level header may push the header.
-constexpr std::size_t headerSearchLines = 10;
 
 // An export that lost its character set writes every Cyrillic letter as "?".
 bool looksGarbled(const std::vector<std::string>& names) {
@@ -132,7 +131,7 @@ class TableRun {
         if (!input_.sniffed().refusal.empty()) return fail(name_, input_.sniffed().refusal);
         std::optional<Header> header = findHeader();
         if (!header) return exitFormatError;
-        const ColumnMap columns = std::get<ColumnMap>(mapColumns(header->names));
+        const ColumnMap& columns = header->columns;
         if (!prepareSheets(*header)) return exitFormatError;
         const ResultLayout layout = layOut(header->names, options_.raw);
         writeHeader(*header, layout);
@@ -179,7 +178,7 @@ class TableRun {
     // column, after an Excel "sep=" line if there is one. Lines before it
     // (titles, a group header) are copied through as they are.
     std::optional<Header> findHeader() {
-        bool ended = !input_.nextBlock(text_);
+        ended_ = !input_.nextBlock(text_);
         std::optional<char> named;  // the delimiter a "sep=" line names
         std::size_t offset = 0, line = 1;
         if (text_.starts_with("sep=") && text_.size() > 4 && text_[4] != '\r' && text_[4] != '\n') {
@@ -188,67 +187,69 @@ class TableRun {
             if (offset < text_.size()) offset += table_text::lineEndLength(text_, offset, false);
             line = 2;
         }
-        std::optional<Header> best;  // the line most like a header, so far
-        std::size_t bestNamed = 0;
-        for (std::size_t tried = 0; tried < headerSearchLines; ++tried) {
-            while (!ended && text_.find_first_of("\r\n", offset) == std::string::npos &&
-                   text_.size() - offset <= recordLimit) {
-                ended = !input_.nextBlock(text_);
-            }
-            if (offset >= text_.size()) break;
-            Header header;
-            header.delimiter =
-                named ? *named : chooseDelimiter(firstLine(std::string_view(text_).substr(offset)));
-            // With no record end in reach, the reader sees all of it and refuses it as too long.
-            const std::size_t end = recordEnd(offset, header.delimiter, ended);
-            const std::string_view record =
-                std::string_view(text_).substr(offset, end > 0 ? end : text_.size() - offset);
-            TableReader reader(record, line);
-            std::vector<std::string_view> fields;
-            const TableReader::Status status = reader.next(header.delimiter, fields);
-            if (status == TableReader::Status::Malformed) {
-                fail(at(reader.line()), reader.problem());
-                return std::nullopt;
-            }
-            if (reader.reachedEnd() && !input_.failure().empty()) {
-                readFailure(line);
-                return std::nullopt;
-            }
-            header.names.assign(fields.begin(), fields.end());
-            header.line = line;
-            header.start = offset;
-            header.text = reader.recordText();
-            header.lineEnd = reader.lineEnd();
-            header.rowsAt = offset + reader.position();
-            header.firstRowLine = reader.currentLine();
+        HeaderSearch search("строках");
+        while (!search.exhausted()) {
+            std::optional<Header> header;
+            if (!readCandidate(offset, line, named, header)) return std::nullopt;
+            if (!header) break;
             // Its views into text_ hold: nothing more is read once it is found.
-            if (std::holds_alternative<ColumnMap>(mapColumns(header.names))) return header;
-            const std::size_t namedHere = requiredColumnsNamed(header.names);
-            if (!best || namedHere > bestNamed) {
-                best = header;
-                bestNamed = namedHere;
+            if (std::optional<ColumnMap> columns = search.consider(header->names, line)) {
+                header->columns = std::move(*columns);
+                return header;
             }
-            offset = header.rowsAt;
-            line = header.firstRowLine;
+            offset = header->rowsAt;
+            line = header->firstRowLine;
         }
-        if (!best) {
-            if (!input_.failure().empty())
-                readFailure(line);
-            else
-                fail(name_, "файл пуст, нет строки заголовка");
-            return std::nullopt;
+        if (!input_.failure().empty() && !search.triedAny()) {
+            readFailure(line);
+        } else if (!search.triedAny()) {
+            fail(name_, "файл пуст, нет строки заголовка");
+        } else {
+            std::string message = search.failure();
+            if (looksGarbled(search.bestNames()))
+                message +=
+                    "; похоже, буквы заголовка стали знаками \"?\" при сохранении: сохраните "
+                    "таблицу снова в кодировке UTF-8 или Windows-1251";
+            fail(at(search.bestNumber()), message);
         }
-        std::string message = std::get<std::string>(mapColumns(best->names));
-        if (best->line > 1)
-            message += " (заголовок ищется в первых " + std::to_string(headerSearchLines) +
-                       " строках; больше всего на него похожа строка " +
-                       std::to_string(best->line) + ")";
-        if (looksGarbled(best->names))
-            message +=
-                "; похоже, буквы заголовка стали знаками \"?\" при сохранении: сохраните "
-                "таблицу снова в кодировке UTF-8 или Windows-1251";
-        fail(at(best->line), message);
         return std::nullopt;
+    }
+
+    // Reads the record at offset (line) as a header might be: header is left
+    // empty at the end of the input; false, with the run's line written,
+    // where the record cannot be read.
+    bool readCandidate(std::size_t offset, std::size_t line, std::optional<char> named,
+                       std::optional<Header>& header) {
+        while (!ended_ && text_.find_first_of("\r\n", offset) == std::string::npos &&
+               text_.size() - offset <= recordLimit) {
+            ended_ = !input_.nextBlock(text_);
+        }
+        if (offset >= text_.size()) return true;
+        const char delimiter =
+            named ? *named : chooseDelimiter(firstLine(std::string_view(text_).substr(offset)));
+        // With no record end in reach, the reader sees all of it and refuses it as too long.
+        const std::size_t end = recordEnd(offset, delimiter, ended_);
+        const std::string_view record =
+            std::string_view(text_).substr(offset, end > 0 ? end : text_.size() - offset);
+        TableReader reader(record, line);
+        std::vector<std::string_view> fields;
+        if (reader.next(delimiter, fields) == TableReader::Status::Malformed) {
+            fail(at(reader.line()), reader.problem());
+            return false;
+        }
+        if (reader.reachedEnd() && !input_.failure().empty()) {
+            readFailure(line);
+            return false;
+        }
+        header = Header{.delimiter = delimiter,
+                        .names = {fields.begin(), fields.end()},
+                        .line = line,
+                        .text = reader.recordText(),
+                        .lineEnd = reader.lineEnd(),
+                        .start = offset,
+                        .rowsAt = offset + reader.position(),
+                        .firstRowLine = reader.currentLine()};
+        return true;
     }
 
     // What the result sheets need, if they are wanted; false when the
@@ -350,7 +351,8 @@ class TableRun {
     ErrorOutput& err_;
     const std::string& name_;
     const ScoreOptions& options_;
-    std::string text_;  // read but not yet cut into blocks
+    std::string text_;    // read but not yet cut into blocks
+    bool ended_ = false;  // the input has nothing more to read
     std::optional<SheetRequest> sheets_;
     std::size_t nextLine_ = 1;  // the first line not yet written
 };

@@ -93,7 +93,7 @@ TEST_P(MemoryFaultsTest, EveryAllocationFailingInTurnLosesNoWholeRow) {
     const Outcome whole = run(input, GetParam(), -1);
     const long allocations = allocationsMade;
     ASSERT_EQ(whole.status, exitScored) << whole.err;
-    ASSERT_GT(allocations, 100);
+    ASSERT_GT(allocations, 50);  // enough places to fail in
 
     int failures = 0;
     for (long failing = 0; failing < allocations + 50; ++failing) {

@@ -8,7 +8,6 @@ namespace quorvel::batch {
 namespace {
 
 constexpr std::size_t noResult = std::size_t(-1);
-constexpr std::size_t headerSearchRows = 10;
 // Rows between two reports of the rows done.
 constexpr std::size_t reportEvery = 4096;
 
@@ -62,9 +61,8 @@ bool SheetScorer::lookForHeader(const SheetRow& row) {
         if (run.cell.kind != CellKind::Empty) width = run.column + run.repeat;
     }
     const std::vector<std::string> names = fieldsOf(row, width);
-    const auto mapped = mapColumns(names);
-    if (const auto* columns = std::get_if<ColumnMap>(&mapped)) {
-        columns_ = *columns;
+    if (std::optional<ColumnMap> columns = search_.consider(names, row.number)) {
+        columns_ = std::move(*columns);
         width_ = width;
         layout_ = layOut(names, options_.raw);
         slots_.assign(width_, noResult);
@@ -92,11 +90,6 @@ bool SheetScorer::lookForHeader(const SheetRow& row) {
         }
         return true;
     }
-    const std::size_t named = requiredColumnsNamed(names);
-    if (!best_ || named > bestNamed_) {
-        best_ = Header{names, row.number};
-        bestNamed_ = named;
-    }
     return false;
 }
 
@@ -111,7 +104,7 @@ bool SheetScorer::row(const SheetRow& row) {
         return true;
     }
     if (row.empty() || !lookForHeader(row)) {
-        if (!row.empty() && ++triedRows_ == headerSearchRows) return false;
+        if (search_.exhausted()) return false;
         writer_.row(row);
     }
     return true;
@@ -200,14 +193,9 @@ std::optional<std::pair<std::string, std::string>> SheetScorer::finish() {
     report(true);
     if (problem_) return problem_;
     if (columns_) return std::nullopt;
-    if (!best_)
+    if (!search_.triedAny())
         return std::pair{"лист \"" + sheet_ + "\"", std::string("на листе нет строки заголовка")};
-    std::string message = std::get<std::string>(mapColumns(best_->names));
-    if (triedRows_ > 1)
-        message += " (заголовок ищется в первых " + std::to_string(headerSearchRows) +
-                   " непустых строках листа; больше всего на него похожа строка " +
-                   std::to_string(best_->row) + ")";
-    return std::pair{where(best_->row), message};
+    return std::pair{where(search_.bestNumber()), search_.failure()};
 }
 
 }  // namespace quorvel::batch

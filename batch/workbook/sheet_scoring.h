@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "header_search.h"
 #include "result_columns.h"
 #include "row_scoring.h"
 #include "score_options.h"
@@ -37,10 +38,6 @@ class SheetScorer : public RowSink {
     std::size_t refused() const { return refused_; }
 
    private:
-    struct Header {
-        std::vector<std::string> names;
-        std::size_t row = 0;
-    };
     std::vector<std::string> fieldsOf(const SheetRow& row, std::size_t width) const;
     bool lookForHeader(const SheetRow& row);
     void scoreRow(const SheetRow& row, std::size_t number);
@@ -55,9 +52,7 @@ class SheetScorer : public RowSink {
     std::size_t width_ = 0;
     ResultLayout layout_;
     std::vector<std::size_t> slots_;  // by column of the header: the result it holds, or none
-    std::size_t triedRows_ = 0;
-    std::optional<Header> best_;
-    std::size_t bestNamed_ = 0;
+    HeaderSearch search_{"непустых строках листа"};
     std::optional<std::pair<std::string, std::string>> problem_;
     RowResult result_;
     SheetRow out_;

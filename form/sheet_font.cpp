@@ -1,5 +1,7 @@
 #include "sheet_font.h"
 
+#include "utf8_text.h"
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -85,22 +87,6 @@ int advance(const std::array<Advance, regularAdvances.size()>& advances, char32_
 }
 
 }  // namespace
-
-std::u32string decodeUtf8(std::string_view text) {
-    std::u32string decoded;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
-        std::size_t k = 1;
-        for (; k < length && i + k < text.size(); ++k) {
-            c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        }
-        decoded.push_back(c);
-        i += k;
-    }
-    return decoded;
-}
 
 double textWidth(std::string_view text, double size, SheetWeight weight) {
     static_assert(regularAdvances.size() == boldAdvances.size());

@@ -12,8 +12,4 @@ enum class SheetWeight { Regular, Bold };
 // that the sheet can break lines and fit texts without a font library.
 double textWidth(std::string_view text, double size, SheetWeight weight);
 
-// The characters of a UTF-8 text (a malformed sequence gives some character
-// of its own rather than being dropped).
-std::u32string decodeUtf8(std::string_view text);
-
 }  // namespace quorvel::form

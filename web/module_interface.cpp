@@ -11,7 +11,8 @@
 //   "results", then seven pairs of a box name and its new text.
 // quorvel_sheet takes the length of a date (dd.mm.yyyy) written into the
 // buffer and answers with the result sheet of the last scored request, as
-// SVG text, or with nothing when no request has been scored.
+// SVG text, or with nothing when no request has been scored;
+// quorvel_sheet_pages then says how many pages that sheet has.
 //
 // quorvel_score_table scores a whole table as quorvel-score does, for the
 // page's worker: it takes the length of the table's file name written into
@@ -227,6 +228,10 @@ QUORVEL_EXPORT(quorvel_sheet) const char* quorvelSheet(std::size_t length) {
         answer = quorvel::form::resultSheet(*lastScored, {madeOn, {}});
     }
     return answer.c_str();
+}
+
+QUORVEL_EXPORT(quorvel_sheet_pages) int quorvelSheetPages() {
+    return quorvel::form::sheetPageCount(answer);
 }
 
 QUORVEL_EXPORT(quorvel_score_table) int quorvelScoreTable(std::size_t nameLength, int raw) {

@@ -141,32 +141,32 @@ const quorvel = (() => {
         return `${two(now.getDate())}.${two(now.getMonth() + 1)}.${now.getFullYear()}`;
     }
 
-    // The result sheet of the last scored entries, as SVG text.
+    // The result sheet of the last scored entries: its SVG text and its pages.
     function makeSheet() {
         const date = encoder.encode(today());
         const at = core.quorvel_buffer(date.length);
         memory().set(date, at);
         const sheetAt = core.quorvel_sheet(date.length);
-        return decoder.decode(memory().subarray(sheetAt, sheetAt + core.quorvel_answer_length()));
+        const svg = decoder.decode(memory().subarray(sheetAt, sheetAt + core.quorvel_answer_length()));
+        return { svg, pages: core.quorvel_sheet_pages() };
     }
 
     // The sheet that printing prints instead of the window, one <svg> a page
     // (each a slice of the sheet's stacked pages); null prints the window.
     let currentSheet = null;
-    function holdSheet(svg) {
-        currentSheet = svg;
+    function holdSheet(sheet) {
+        currentSheet = sheet?.svg ?? null;
         sheetBox.replaceChildren();
-        if (svg) {
-            const root = new DOMParser().parseFromString(svg, "image/svg+xml").documentElement;
-            const pages = Math.round(root.viewBox.baseVal.height / design.sheetPageHeight);
-            for (let page = 0; page < pages; ++page) {
+        if (sheet) {
+            const root = new DOMParser().parseFromString(sheet.svg, "image/svg+xml").documentElement;
+            for (let page = 0; page < sheet.pages; ++page) {
                 const slice = document.importNode(root, true);
                 slice.setAttribute("viewBox", `0 ${page * design.sheetPageHeight} ${design.sheetPageWidth} ${design.sheetPageHeight}`);
                 slice.setAttribute("height", `${design.sheetPageHeight}mm`);
                 sheetBox.append(slice);
             }
         }
-        sheetPrint.media = svg ? "print" : "not all";
+        sheetPrint.media = sheet ? "print" : "not all";
     }
 
     // The entry point for embedding and testing: entry texts in, the outcome

@@ -1,5 +1,6 @@
 #include "text_encoding.h"
 
+#include "utf8_text.h"
 #include "workbook_signature.h"
 
 #include <algorithm>
@@ -15,25 +16,11 @@ constexpr std::string_view utf16BEMark = "\xFE\xFF";
 
 // Whether text is valid UTF-8, allowing a sequence cut off at its end.
 bool validUtf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        if (c < 0x80)
-            length = 1;
-        else if (c >= 0xC2 && c <= 0xDF)
-            length = 2;
-        else if (c >= 0xE0 && c <= 0xEF)
-            length = 3;
-        else if (c >= 0xF0 && c <= 0xF4)
-            length = 4;
-        else
-            return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            if (i + k >= text.size()) return true;  // cut off by the end of the head
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-        }
-        i += length;
+    for (std::size_t at = 0; at < text.size();) {
+        const form::Utf8Sequence sequence = form::readUtf8(text.substr(at));
+        if (sequence.cutOff) return true;  // by the end of the head
+        if (!sequence.character) return false;
+        at += sequence.length;
     }
     return true;
 }
@@ -85,27 +72,6 @@ void appendUtf16(std::string& out, char32_t c, bool littleEndian) {
         unit(0xD800 + ((c - 0x10000) >> 10));
         unit(0xDC00 + ((c - 0x10000) & 0x3FF));
     }
-}
-
-// The character of one whole UTF-8 sequence, or nothing for a malformed,
-// overlong or cut-off one, a surrogate or a value past U+10FFFF.
-std::optional<char32_t> readUtf8(std::string_view sequence) {
-    const auto lead = static_cast<unsigned char>(sequence[0]);
-    const std::size_t length = lead < 0x80    ? 1
-                               : lead >= 0xF0 ? 4
-                               : lead >= 0xE0 ? 3
-                               : lead >= 0xC0 ? 2
-                                              : 0;
-    if (length == 0 || sequence.size() < length || lead > 0xF4) return std::nullopt;
-    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(sequence[i]);
-        if ((next & 0xC0) != 0x80) return std::nullopt;
-        c = c << 6 | (next & 0x3F);
-    }
-    constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < smallest[length] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) return std::nullopt;
-    return c;
 }
 
 // The Windows-1251 byte of a character, or '?' where the code page has none.
@@ -215,11 +181,10 @@ std::size_t Transcoder::decode(std::string_view text, std::string& out, bool las
 std::size_t Transcoder::encode(std::string_view text, std::string& out, bool last) const {
     std::size_t at = 0;
     while (at < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[at]);
-        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        if (text.size() - at < length && !last) break;  // the rest comes with the next block
-        const std::optional<char32_t> c = readUtf8(text.substr(at, length));
-        at += std::min(length, text.size() - at);
+        const form::Utf8Sequence sequence = form::readUtf8(text.substr(at));
+        if (sequence.cutOff && !last) break;  // the rest comes with the next block
+        const std::optional<char32_t> c = sequence.character;
+        at += sequence.length;
         if (other_ == Encoding::Windows1251) {
             out += c ? windows1251Byte(*c) : '?';
         } else {

@@ -135,6 +135,12 @@ std::string isoDate(std::string_view value) {
 
 }  // namespace
 
+DateForm dateForm(const Cell& cell) {
+    if (cell.value.starts_with("PT")) return DateForm::Duration;
+    // A serial day may be negative (before 1900 in LibreOffice's .xlsx).
+    return cell.value.find('-', 1) != std::string::npos ? DateForm::IsoDate : DateForm::Serial;
+}
+
 std::string fieldText(const Cell& cell) {
     switch (cell.kind) {
         case CellKind::Empty:
@@ -145,8 +151,7 @@ std::string fieldText(const Cell& cell) {
         case CellKind::Error: return cell.value;
         case CellKind::Date:
             // An .ods date is already written as one; an .xlsx one is a day number.
-            if (cell.value.find('-', 1) != std::string::npos || cell.value.starts_with("PT"))
-                return isoDate(cell.value);
+            if (dateForm(cell) != DateForm::Serial) return isoDate(cell.value);
             return serialDate(cell.value, cell.from1904);
     }
     return cell.value;

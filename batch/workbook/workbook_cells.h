@@ -24,6 +24,12 @@ struct Cell {
     bool from1904 = false;
 };
 
+// How a date cell's value is written: an .xlsx serial day number, or as an
+// .ods writes it, an ISO date (2020-03-01, 2020-03-01T10:30:00) or a time
+// as a duration (PT10H30M00S).
+enum class DateForm { Serial, IsoDate, Duration };
+DateForm dateForm(const Cell& cell);
+
 // What the scorer reads in a cell, as it reads a table's field: a number
 // as its plain decimal with '.' (an exponent moved into the digits), a text as it is, and for a
 // boolean, an error or a date a text that no entry check takes for a number (the date as

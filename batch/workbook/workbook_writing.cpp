@@ -1,22 +1,13 @@
 #include "workbook_writing.h"
 
+#include "markup_text.h"
+
 namespace quorvel::batch {
 
 void appendXmlText(std::string& out, std::string_view text, bool attribute) {
-    for (const char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += attribute ? "&quot;" : "\""; break;
-            case '\r': out += "&#13;"; break;
-            case '\n': out += attribute ? "&#10;" : "\n"; break;
-            case '\t': out += attribute ? "&#9;" : "\t"; break;
-            default:
-                // No other control character can be in an XML document.
-                if (static_cast<unsigned char>(c) >= 0x20) out += c;
-        }
-    }
+    form::appendMarkup(out, text,
+                       attribute ? form::MarkupPlace::Attribute : form::MarkupPlace::Text,
+                       form::ControlCharacters::AsData);
 }
 
 namespace {
@@ -176,7 +167,7 @@ class XlsxWriter : public WorkbookWriter {
                 return;
             case CellKind::Date:
                 from1904_ = from1904_ || cell.from1904;
-                out += cell.value.find('-') != std::string::npos ? " t=\"d\"><v>" : " s=\"1\"><v>";
+                out += dateForm(cell) == DateForm::Serial ? " s=\"1\"><v>" : " t=\"d\"><v>";
                 break;
         }
         appendXmlText(out, cell.value, false);
@@ -328,7 +319,7 @@ class OdsWriter : public WorkbookWriter {
                 out += "\"/>";
                 return;
             case CellKind::Date:
-                if (cell.value.starts_with("PT")) {
+                if (dateForm(cell) == DateForm::Duration) {
                     out += " table:style-name=\"ce2\"";
                     valued("time", "time-value");
                 } else {

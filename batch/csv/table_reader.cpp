@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace quorvel::batch {
 namespace {
@@ -55,13 +56,20 @@ QuotedScan scanQuoted(std::string_view text, std::size_t from, bool more) {
 }  // namespace table_text
 
 TableReader::TableReader(std::string_view text, std::size_t firstLine)
-    : text_(text), currentLine_(firstLine), recordLine_(firstLine) {
-    endsField_['\n'] = endsField_['\r'] = true;
-}
+    : text_(text), currentLine_(firstLine), recordLine_(firstLine) {}
 
 void TableReader::skipLineEnd() {
     at_ += table_text::lineEndLength(text_, at_, false);
     ++currentLine_;
+}
+
+TableReader::Status TableReader::malformed(std::string problem) {
+    problem_ = std::move(problem);
+    return Status::Malformed;
+}
+
+TableReader::Status TableReader::tooLong() {
+    return malformed("строка длиннее 16 МиБ; столько не бывает в таблице с результатами 16PF");
 }
 
 TableReader::Status TableReader::next(char delimiter, std::vector<std::string_view>& fields) {
@@ -69,88 +77,20 @@ TableReader::Status TableReader::next(char delimiter, std::vector<std::string_vi
     fields_ = &fields;
     raw_.clear();
     anyQuoted_ = false;
-    if (!endsField_[static_cast<unsigned char>(delimiter)]) {
-        endsField_.fill(false);
-        endsField_['\n'] = endsField_['\r'] = endsField_[static_cast<unsigned char>(delimiter)] =
-            true;
+    if (delimiter != delimiter_) {
+        delimiter_ = delimiter;
+        endsField_ = table_text::FieldEnds(delimiter);
     }
     if (atEnd()) return Status::End;
     recordLine_ = currentLine_;
-    const std::size_t recordStart = at_;
     recordStart_ = at_;
-    const auto tooLong = [this] {
-        problem_ = "строка длиннее 16 МиБ; столько не бывает в таблице с результатами 16PF";
-        return Status::Malformed;
-    };
-    const auto tooWide = [this] {
-        problem_ = "в строке больше " + std::to_string(fieldLimit) +
-                   " полей; столько не бывает в таблице с результатами 16PF";
-        return Status::Malformed;
-    };
     unquoted_.clear();
 
     while (true) {
-        if (!atEnd() && text_[at_] == '"') {
-            // A quoted field runs to the next lone quote.
-            const std::size_t opening = at_;
-            ++at_;
-            const std::size_t start = at_;
-            const table_text::QuotedScan scan = table_text::scanQuoted(text_, at_, false);
-            if (!scan.closed) {
-                if (text_.size() - recordStart > recordLimit) return tooLong();
-                problem_ = "кавычка не закрыта до конца файла";
-                return Status::Malformed;
-            }
-            currentLine_ += scan.lines;
-            at_ = scan.stop + 1;
-            const bool doubled = scan.doubled;
-            if (at_ - recordStart > recordLimit) return tooLong();
-            std::string_view field = text_.substr(start, at_ - 1 - start);
-            if (doubled) {
-                // Room for every doubled field of the record, made before the
-                // first view into it, so that no view is moved.
-                if (unquoted_.empty()) {
-                    unquoted_.reserve(std::min(text_.size() - recordStart, recordLimit + 1));
-                }
-                const std::size_t from = unquoted_.size();
-                for (std::size_t i = 0; i < field.size(); ++i) {
-                    unquoted_ += field[i];
-                    if (field[i] == '"') ++i;  // the second of a doubled quote
-                }
-                field = std::string_view(unquoted_).substr(from);
-            }
-            // The record's fields as they stand, from its first quoted one on.
-            if (!anyQuoted_) raw_.assign(fields.begin(), fields.end());
-            anyQuoted_ = true;
-            if (fields.size() == fieldLimit) return tooWide();
-            fields.push_back(field);
-            raw_.push_back(text_.substr(opening, at_ - opening));
-            if (!atEnd() && text_[at_] != delimiter && !isLineEnd(text_[at_])) {
-                problem_ = "после закрывающей кавычки стоит не разделитель";
-                recordLine_ = currentLine_;
-                return Status::Malformed;
-            }
-        } else {
-            // The common case, kept in locals: a run of unquoted fields.
-            const char* const data = text_.data();
-            const std::size_t size = text_.size();
-            const bool* const ends = endsField_.data();
-            std::size_t i = at_;
-            while (true) {
-                const std::size_t start = i;
-                while (i < size && !ends[static_cast<unsigned char>(data[i])]) ++i;
-                const std::string_view field(data + start, i - start);
-                if (fields.size() == fieldLimit) return tooWide();
-                fields.push_back(field);
-                if (anyQuoted_) raw_.push_back(field);
-                const bool anotherUnquoted = i + 1 < size && data[i] == delimiter &&
-                                             data[i + 1] != '"' && i - recordStart <= recordLimit;
-                if (!anotherUnquoted) break;
-                ++i;
-            }
-            at_ = i;
-        }
-        if (at_ - recordStart > recordLimit) return tooLong();
+        const Status read =
+            !atEnd() && text_[at_] == '"' ? readQuoted(fields) : readUnquoted(fields);
+        if (read == Status::Malformed) return read;
+        if (at_ - recordStart_ > recordLimit) return tooLong();
         if (atEnd() || text_[at_] != delimiter) {
             recordEnd_ = at_;
             reachedEnd_ = atEnd();
@@ -165,12 +105,78 @@ TableReader::Status TableReader::next(char delimiter, std::vector<std::string_vi
     }
 }
 
-// A quote opens a field only right after a delimiter or a line end, or at
-// the start of the text where the splitter knows a field starts.
+TableReader::Status TableReader::addField(std::vector<std::string_view>& fields,
+                                          std::string_view field) {
+    if (fields.size() == fieldLimit) {
+        return malformed("в строке больше " + std::to_string(fieldLimit) +
+                         " полей; столько не бывает в таблице с результатами 16PF");
+    }
+    fields.push_back(field);
+    return Status::Record;
+}
+
+TableReader::Status TableReader::readQuoted(std::vector<std::string_view>& fields) {
+    // A quoted field runs to the next lone quote.
+    const std::size_t opening = at_;
+    const std::size_t start = ++at_;
+    const table_text::QuotedScan scan = table_text::scanQuoted(text_, at_, false);
+    if (!scan.closed) {
+        if (text_.size() - recordStart_ > recordLimit) return tooLong();
+        return malformed("кавычка не закрыта до конца файла");
+    }
+    currentLine_ += scan.lines;
+    at_ = scan.stop + 1;
+    if (at_ - recordStart_ > recordLimit) return tooLong();
+    std::string_view field = text_.substr(start, at_ - 1 - start);
+    if (scan.doubled) {
+        // Room for every doubled field of the record, made before the
+        // first view into it, so that no view is moved.
+        if (unquoted_.empty())
+            unquoted_.reserve(std::min(text_.size() - recordStart_, recordLimit + 1));
+        const std::size_t from = unquoted_.size();
+        for (std::size_t i = 0; i < field.size(); ++i) {
+            unquoted_ += field[i];
+            if (field[i] == '"') ++i;  // the second of a doubled quote
+        }
+        field = std::string_view(unquoted_).substr(from);
+    }
+    // The record's fields as they stand, from its first quoted one on.
+    if (!anyQuoted_) raw_.assign(fields.begin(), fields.end());
+    anyQuoted_ = true;
+    if (addField(fields, field) == Status::Malformed) return Status::Malformed;
+    raw_.push_back(text_.substr(opening, at_ - opening));
+    if (!atEnd() && text_[at_] != delimiter_ && !isLineEnd(text_[at_])) {
+        recordLine_ = currentLine_;
+        return malformed("после закрывающей кавычки стоит не разделитель");
+    }
+    return Status::Record;
+}
+
+TableReader::Status TableReader::readUnquoted(std::vector<std::string_view>& fields) {
+    // The common case, kept in locals: a run of unquoted fields.
+    const char* const data = text_.data();
+    const std::size_t size = text_.size();
+    const table_text::FieldEnds& ends = endsField_;
+    std::size_t i = at_;
+    while (true) {
+        const std::size_t start = i;
+        i = ends.after(text_, i);
+        const std::string_view field(data + start, i - start);
+        if (addField(fields, field) == Status::Malformed) return Status::Malformed;
+        if (anyQuoted_) raw_.push_back(field);
+        const bool anotherUnquoted = i + 1 < size && data[i] == delimiter_ && data[i + 1] != '"' &&
+                                     i - recordStart_ <= recordLimit;
+        if (!anotherUnquoted) break;
+        ++i;
+    }
+    at_ = i;
+    return Status::Record;
+}
+
+// At the start of the text looked at, the splitter knows whether a field starts.
 bool RecordSplitter::quoteOpensField(std::string_view text, std::size_t at) const {
     if (at == scanned_) return state_ == State::FieldStart;
-    const char before = text[at - 1];
-    return before == delimiter_ || isLineEnd(before);
+    return table_text::quoteOpensField(text[at - 1], delimiter_);
 }
 
 std::size_t RecordSplitter::scan(std::string_view text, bool last) {
@@ -239,17 +245,15 @@ void RecordSplitter::cut() {
 
 char chooseDelimiter(std::string_view headerLine) {
     constexpr std::array candidates = {'\t', ';', ','};
-    std::array<std::size_t, candidates.size()> counts{};
-    bool quoted = false;
-    for (const char c : headerLine) {
-        if (c == '"') quoted = !quoted;
-        for (std::size_t i = 0; i < candidates.size(); ++i) {
-            if (!quoted && c == candidates[i]) ++counts[i];
+    std::size_t best = 0, bestFields = 0;
+    std::vector<std::string_view> fields;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        TableReader reader(headerLine, 1);
+        const bool read = reader.next(candidates[i], fields) == TableReader::Status::Record;
+        if (read && fields.size() > bestFields) {
+            best = i;
+            bestFields = fields.size();
         }
-    }
-    std::size_t best = 0;
-    for (std::size_t i = 1; i < candidates.size(); ++i) {
-        if (counts[i] > counts[best]) best = i;
     }
     return candidates[best];
 }

@@ -36,6 +36,33 @@ struct QuotedScan {
 };
 QuotedScan scanQuoted(std::string_view text, std::size_t from, bool more);
 
+// A quote opens a quoted field only where a field starts: after a
+// delimiter or a line end (or at the text's start); anywhere else it is a
+// character of its field.
+inline bool quoteOpensField(char before, char delimiter) {
+    return before == delimiter || before == '\n' || before == '\r';
+}
+
+// The bytes that end an unquoted field: the delimiter and the line ends;
+// with stopAtQuotes, a quote as well, for a scanner that leaves any field
+// with a quote to the reader.
+class FieldEnds {
+   public:
+    explicit FieldEnds(char delimiter, bool stopAtQuotes = false) {
+        ends_['\n'] = ends_['\r'] = ends_[static_cast<unsigned char>(delimiter)] = true;
+        ends_['"'] = stopAtQuotes;
+    }
+    // The first byte from at on that ends the field, or the text's end.
+    std::size_t after(std::string_view text, std::size_t at) const {
+        const char* const data = text.data();
+        while (at < text.size() && !ends_[static_cast<unsigned char>(data[at])]) ++at;
+        return at;
+    }
+
+   private:
+    std::array<bool, 256> ends_{};
+};
+
 }  // namespace table_text
 
 // Reads the records of a stretch of table text (whole records, as the
@@ -86,11 +113,18 @@ class TableReader {
 
    private:
     bool atEnd() const { return at_ == text_.size(); }
+    // The field at at_, quoted or a run of unquoted ones, into fields.
+    Status readQuoted(std::vector<std::string_view>& fields);
+    Status readUnquoted(std::vector<std::string_view>& fields);
+    Status addField(std::vector<std::string_view>& fields, std::string_view field);
+    Status malformed(std::string problem);
+    Status tooLong();
     // Steps past a line end at at_, CR LF as one, and counts the line.
     void skipLineEnd();
 
     std::string_view text_;
-    std::array<bool, 256> endsField_{};  // the delimiter, CR and LF
+    char delimiter_ = '\0';
+    table_text::FieldEnds endsField_{'\0'};
     std::size_t at_ = 0;
     std::size_t currentLine_;
     std::size_t recordLine_;
@@ -138,7 +172,8 @@ class RecordSplitter {
 };
 
 // The most frequent of tab, ';' and ',' in a header line (tab first, then
-// ';', on a tie), counted outside quotes.
+// ';', on a tie), counted as the reader reads the line: outside quoted
+// fields, and not at all in a line that delimiter leaves malformed.
 char chooseDelimiter(std::string_view headerLine);
 
 // The first line of text, without its line end.

@@ -20,26 +20,26 @@ bool isBlank(const std::vector<std::string_view>& row) {
 
 }  // namespace
 
-BlockScorer::BlockScorer(char delimiter, char rawMark, const ColumnMap& columns,
-                         std::size_t headerWidth, const ResultLayout& layout,
-                         const std::optional<SheetRequest>& sheets, bool listRefusals,
-                         bool plainRowShortcut)
-    : delimiter_(delimiter),
-      rawMark_(rawMark),
-      listRefusals_(listRefusals),
-      columnRoles_(headerWidth, otherColumn),
-      columns_(columns),
-      headerWidth_(headerWidth),
-      sheets_(sheets),
-      slots_(layout.header.size(), noResult) {
+BlockScorer::BlockScorer(const BlockTable& table)
+    : delimiter_(table.delimiter),
+      plainFieldEnds_(table.delimiter, true),
+      rawMark_(table.rawMark),
+      listRefusals_(table.listRefusals),
+      columnRoles_(table.headerWidth, otherColumn),
+      columns_(table.columns),
+      headerWidth_(table.headerWidth),
+      sheets_(table.sheets),
+      slots_(table.layout.header.size(), noResult) {
+    const ResultLayout& layout = table.layout;
+    const ColumnMap& columns = table.columns;
     for (const ResultColumn& column : results_)
-        checkQuotes_.push_back(mayNeedQuotes(column, rawMark, delimiter));
+        checkQuotes_.push_back(mayNeedQuotes(column, rawMark_, delimiter_));
     // Whether every result goes after the table's own columns (layOut
     // adds them there in the order of their indexes), and which result
     // each column of the output holds.
     for (std::size_t i = 0; i < layout.places.size(); ++i) {
         for (const std::size_t place : layout.places[i]) {
-            if (place < headerWidth) appendOnly_ = false;
+            if (place < headerWidth_) appendOnly_ = false;
             appended_.push_back(i);
             slots_[place] = i;
         }
@@ -56,7 +56,7 @@ BlockScorer::BlockScorer(char delimiter, char rawMark, const ColumnMap& columns,
         plainResults_ = plainResults_ && plain;
     }
     // Sheets need a row's texts; the shortcut keeps none.
-    plainRows_ = plainRowShortcut && appendOnly_ && !sheets;
+    plainRows_ = table.plainRowShortcut && appendOnly_ && !sheets_;
 }
 
 ScoredBlock BlockScorer::score(const Block& block) const {
@@ -192,7 +192,7 @@ std::size_t BlockScorer::scorePlainRow(std::string_view text, std::size_t at, st
     std::optional<Sex> sex;
     for (std::size_t column = 0; column < headerWidth_; ++column) {
         const char* const start = p;
-        while (p < end && *p != delimiter_ && *p != '\n' && *p != '\r' && *p != '"') ++p;
+        p = begin + plainFieldEnds_.after(text, std::size_t(p - begin));
         if (p == end || *p == '"') return 0;
         const bool last = column + 1 == headerWidth_;
         if ((*p == delimiter_) == last) return 0;  // fewer or more fields than the header

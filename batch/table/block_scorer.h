@@ -53,16 +53,25 @@ struct SheetRequest {
     std::optional<std::size_t> idColumn;
 };
 
+// What a block scorer scores for: the table's form, where the results go,
+// and what else the run wants. The scorer keeps the references.
+struct BlockTable {
+    char delimiter;
+    char rawMark;  // the decimal mark of the raw values written
+    const ColumnMap& columns;
+    std::size_t headerWidth;
+    const ResultLayout& layout;
+    const std::optional<SheetRequest>& sheets;  // when wanted
+    bool listRefusals;                          // each block lists its refused rows
+    bool plainRowShortcut;                      // rows in their plainest form skip the reader
+};
+
 // Scores blocks of a table's records: each row with its results, as the
 // layout places them. It holds nothing that changes, so several jobs may
 // share one.
 class BlockScorer {
    public:
-    // With listRefusals, each block lists its refused rows; with
-    // plainRowShortcut, rows in their plainest form skip the general reader.
-    BlockScorer(char delimiter, char rawMark, const ColumnMap& columns, std::size_t headerWidth,
-                const ResultLayout& layout, const std::optional<SheetRequest>& sheets,
-                bool listRefusals, bool plainRowShortcut);
+    explicit BlockScorer(const BlockTable& table);
 
     // Scores a block's records; where memory runs out, it keeps the records
     // written before and says where it stopped.
@@ -90,6 +99,8 @@ class BlockScorer {
                               RowResult& result) const;
 
     char delimiter_;
+    // Where a plain row's field ends; a quote sends the row to the reader.
+    table_text::FieldEnds plainFieldEnds_;
     char rawMark_;
     bool appendOnly_ = true;
     bool listRefusals_;

@@ -137,8 +137,14 @@ class TableRun {
         writeHeader(*header, layout);
         const char rawMark = tableDecimalMark(std::string_view(text_).substr(header->rowsAt),
                                               header->delimiter, columns);
-        const BlockScorer scorer(header->delimiter, rawMark, columns, header->names.size(), layout,
-                                 sheets_, options_.report != nullptr, options_.plainRowShortcut);
+        const BlockScorer scorer({.delimiter = header->delimiter,
+                                  .rawMark = rawMark,
+                                  .columns = columns,
+                                  .headerWidth = header->names.size(),
+                                  .layout = layout,
+                                  .sheets = sheets_,
+                                  .listRefusals = options_.report != nullptr,
+                                  .plainRowShortcut = options_.plainRowShortcut});
         return scoreRows(scorer, *header);
     }
 

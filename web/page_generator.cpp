@@ -2,7 +2,7 @@
 // control table, its texts, its style and script, and the WebAssembly module,
 // so that nothing of the layout or the words is written a second time.
 //
-//   quorvel-page --style page.css --print-style sheet_print.css --script page.js
+//   quorvel-page --style page.css --print-style sheet_print.css --script core.js --script ...
 //                --module quorvel.wasm --page quorvel.html [--table table.json]
 //
 // --table also writes the control table as JSON, for the page's tests.
@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -300,20 +301,36 @@ void writePage(std::ostream& out, const std::string& style, const std::string& p
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The script comes in several files (--script, given again for each),
+    // joined in the order given: each defines what the later ones use.
     std::map<std::string, std::string> options;
-    for (int i = 1; i + 1 < argc; i += 2) options[argv[i]] = argv[i + 1];
-    std::string style, printStyle, script, module;
+    std::vector<std::string> scripts;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::string_view(argv[i]) == "--script")
+            scripts.emplace_back(argv[i + 1]);
+        else
+            options[argv[i]] = argv[i + 1];
+    }
+    std::string style, printStyle, script = "\"use strict\";\n", module;
     for (const auto& [option, contents] :
          {std::pair{"--style", &style}, std::pair{"--print-style", &printStyle},
-          std::pair{"--script", &script}, std::pair{"--module", &module}}) {
+          std::pair{"--module", &module}}) {
         if (!options.contains(option) || !readFile(options[option], *contents)) {
             std::cerr << "quorvel-page: cannot read " << option << " " << options[option] << "\n";
             return 2;
         }
     }
+    for (const std::string& path : scripts) {
+        std::string part;
+        if (!readFile(path, part)) {
+            std::cerr << "quorvel-page: cannot read --script " << path << "\n";
+            return 2;
+        }
+        script += part + "\n";
+    }
     if (!options.contains("--page")) {
         std::cerr
-            << "quorvel-page: usage: --style F --print-style F --script F --module F --page F "
+            << "quorvel-page: usage: --style F --print-style F --script F... --module F --page F "
                "[--table F]\n";
         return 2;
     }

@@ -1,0 +1,367 @@
+// Workbooks (.xlsx, .ods) scored in the page as quorvel-score scores them.
+const quorvelBooks = (() => {
+    const { compiled, systemCalls } = quorvelCore;
+    const encoder = new TextEncoder();
+    const decoder = new TextDecoder();
+
+    // The page reads the archive's directory, inflates
+    // its XML parts with the browser's DecompressionStream and parses each
+    // with DOMParser when the module asks for it; the module's workbook code
+    // (quorvel-score's) reads the cells, scores the sheet and writes the
+    // parts of the scored book, which the page deflates with
+    // CompressionStream into a new archive. DOMParser exists only here, not
+    // in a worker, so a book is scored on the page's own thread.
+    const crcTable = new Uint32Array(256).map((_, n) => {
+        let c = n;
+        for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+        return c;
+    });
+    function crc32(bytes) {
+        let crc = 0xffffffff;
+        for (let i = 0; i < bytes.length; ++i) crc = crcTable[(crc ^ bytes[i]) & 0xff] ^ (crc >>> 8);
+        return (crc ^ 0xffffffff) >>> 0;
+    }
+    // An archive begins with its first entry, or, empty, with its end.
+    const isBook = (head) => head.length >= 4 && head[0] === 0x50 && head[1] === 0x4b &&
+        ((head[2] === 3 && head[3] === 4) || (head[2] === 5 && head[3] === 6));
+
+    // The archive's entries from its central directory, or why it has none.
+    function directory(bytes) {
+        const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+        let end = -1;
+        for (let at = bytes.length - 22; at >= Math.max(0, bytes.length - 65557); --at) {
+            if (view.getUint32(at, true) === 0x06054b50) {
+                end = at;
+                break;
+            }
+        }
+        if (end < 0) return { entries: [], problem: "нет оглавления архива" };
+        const count = view.getUint16(end + 10, true);
+        let at = view.getUint32(end + 16, true);
+        const entries = [];
+        for (let i = 0; i < count; ++i) {
+            if (at + 46 > bytes.length || view.getUint32(at, true) !== 0x02014b50)
+                return { entries: [], problem: "оглавление архива повреждено" };
+            const nameLength = view.getUint16(at + 28, true);
+            const entry = {
+                flags: view.getUint16(at + 8, true),
+                method: view.getUint16(at + 10, true),
+                crc: view.getUint32(at + 16, true),
+                compressedSize: view.getUint32(at + 20, true),
+                size: view.getUint32(at + 24, true),
+                header: view.getUint32(at + 42, true),
+                name: decoder.decode(bytes.subarray(at + 46, at + 46 + nameLength)),
+            };
+            entries.push(entry);
+            at += 46 + nameLength + view.getUint16(at + 30, true) + view.getUint16(at + 32, true);
+        }
+        return { entries, problem: "" };
+    }
+
+    // An entry's bytes, inflated; or the module's code for why not:
+    // -2 inflates too far, -3 encrypted, -5 damaged.
+    // limit: the most it may inflate to, as quorvel-score's rule gives it.
+    async function inflate(bytes, entry, limit) {
+        if (entry.flags & 1) return -3;
+        const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+        const header = entry.header;
+        if (header + 30 > bytes.length || view.getUint32(header, true) !== 0x04034b50) return -5;
+        const start = header + 30 + view.getUint16(header + 26, true) + view.getUint16(header + 28, true);
+        if (start + entry.compressedSize > bytes.length) return -5;
+        if (entry.size > limit) return -2;
+        const data = bytes.subarray(start, start + entry.compressedSize);
+        let inflated;
+        if (entry.method === 0) {
+            inflated = data;
+        } else if (entry.method === 8) {
+            // Fed a small slice at a time, as it is read: a part that lies
+            // about its size is stopped near its declared size in every
+            // browser, never inflated whole first.
+            const inflater = new DecompressionStream("deflate-raw");
+            const writer = inflater.writable.getWriter();
+            const reader = inflater.readable.getReader();
+            const slice = 16 << 10;
+            const feeding = (async () => {
+                for (let at = 0; at < data.length; at += slice) {
+                    await writer.ready;
+                    await writer.write(data.subarray(at, at + slice));
+                }
+                await writer.close();
+            })().catch(() => {});
+            const chunks = [];
+            let total = 0;
+            try {
+                for (;;) {
+                    const { done, value } = await reader.read();
+                    if (done) break;
+                    total += value.length;
+                    if (total > entry.size) {
+                        reader.cancel().catch(() => {});
+                        writer.abort().catch(() => {});
+                        return -2;
+                    }
+                    chunks.push(value);
+                }
+            } catch {
+                return -5;
+            }
+            await feeding;
+            inflated = new Uint8Array(total);
+            let at = 0;
+            for (const chunk of chunks) {
+                inflated.set(chunk, at);
+                at += chunk.length;
+            }
+        } else {
+            return -5;
+        }
+        return inflated.length === entry.size && crc32(inflated) === entry.crc ? inflated : -5;
+    }
+
+    // How deep a part's elements nest, counted from its tags alone.
+    function nesting(source) {
+        let depth = 0;
+        let deepest = 0;
+        for (let at = source.indexOf("<"); at >= 0; at = source.indexOf("<", at + 1)) {
+            const next = source[at + 1];
+            if (next === "/") {
+                --depth;
+            } else if (next !== "?" && next !== "!") {
+                const close = source.indexOf(">", at);
+                if (close < 0) break;
+                if (source[close - 1] !== "/") deepest = Math.max(deepest, ++depth);
+            }
+        }
+        return deepest;
+    }
+
+    // A part's XML as the module's events; -4 where it is not XML, -6
+    // where it nests deeper than the module takes.
+    function events(bytes, depthLimit) {
+        const source = decoder.decode(bytes);
+        if (nesting(source) > depthLimit) return -6;
+        const document = new DOMParser().parseFromString(source, "application/xml");
+        if (document.doctype || document.getElementsByTagName("parsererror").length > 0) return -4;
+        let out = new Uint8Array(Math.max(1024, bytes.length * 2));
+        let at = 0;
+        const room = (size) => {
+            if (at + size <= out.length) return;
+            const bigger = new Uint8Array(Math.max(out.length * 2, at + size));
+            bigger.set(out.subarray(0, at));
+            out = bigger;
+        };
+        const count = (value) => {
+            room(4);
+            new DataView(out.buffer).setUint32(at, value, true);
+            at += 4;
+        };
+        const text = (value) => {
+            room(4 + value.length * 3);
+            const { written } = encoder.encodeInto(value, out.subarray(at + 4));
+            count(written);
+            at += written;
+        };
+        const tag = (value) => {
+            room(1);
+            out[at++] = value;
+        };
+        const nameOf = (node) => (node.namespaceURI ? `${node.namespaceURI} ${node.localName}` : node.localName);
+        const open = (element) => {
+            tag(1);
+            text(nameOf(element));
+            const attributes = [...element.attributes].filter((a) => a.namespaceURI !== "http://www.w3.org/2000/xmlns/");
+            count(attributes.length);
+            for (const attribute of attributes) {
+                text(nameOf(attribute));
+                text(attribute.value);
+            }
+        };
+        // Walked with a stack of its own, not by recursion: however deep a
+        // part nests, the module, not the browser's stack, says how deep is
+        // too deep.
+        const path = [];
+        let node = document.documentElement;
+        open(node);
+        path.push(node);
+        node = node.firstChild;
+        while (path.length > 0) {
+            if (!node) {
+                const element = path.pop();
+                tag(2);
+                text(nameOf(element));
+                node = element.nextSibling;
+                if (path.length === 0) break;
+            } else if (node.nodeType === Node.ELEMENT_NODE) {
+                open(node);
+                path.push(node);
+                node = node.firstChild;
+            } else {
+                if (node.nodeType === Node.TEXT_NODE || node.nodeType === Node.CDATA_SECTION_NODE) {
+                    tag(3);
+                    text(node.data);
+                }
+                node = node.nextSibling;
+            }
+        }
+        return out.subarray(0, at);
+    }
+
+    async function deflate(bytes) {
+        const stream = new Blob([bytes]).stream().pipeThrough(new CompressionStream("deflate-raw"));
+        return new Uint8Array(await new Response(stream).arrayBuffer());
+    }
+
+    // The parts in an archive, in their order.
+    async function archive(parts) {
+        const pieces = [];
+        const central = [];
+        let offset = 0;
+        for (const { name, data, stored } of parts) {
+            const path = encoder.encode(name);
+            const body = stored ? data : await deflate(data);
+            const header = (size, signature) => {
+                const bytes = new Uint8Array(size + path.length);
+                const view = new DataView(bytes.buffer);
+                view.setUint32(0, signature, true);
+                return { bytes, view };
+            };
+            const fields = (view, at) => {
+                view.setUint16(at, 20, true);  // version needed
+                view.setUint16(at + 2, 0x0800, true);  // names in UTF-8
+                view.setUint16(at + 4, stored ? 0 : 8, true);
+                view.setUint16(at + 6, 0, true);
+                view.setUint16(at + 8, 0x21, true);  // 1980-01-01
+                view.setUint32(at + 10, crc32(data), true);
+                view.setUint32(at + 14, body.length, true);
+                view.setUint32(at + 18, data.length, true);
+                view.setUint16(at + 22, path.length, true);
+            };
+            const local = header(30, 0x04034b50);
+            fields(local.view, 4);
+            local.bytes.set(path, 30);
+            const entry = header(46, 0x02014b50);
+            entry.view.setUint16(4, 20, true);
+            fields(entry.view, 6);
+            entry.view.setUint32(42, offset, true);
+            entry.bytes.set(path, 46);
+            central.push(entry.bytes);
+            pieces.push(local.bytes, body);
+            offset += local.bytes.length + body.length;
+        }
+        const size = central.reduce((sum, entry) => sum + entry.length, 0);
+        const end = new Uint8Array(22);
+        const view = new DataView(end.buffer);
+        view.setUint32(0, 0x06054b50, true);
+        view.setUint16(8, parts.length, true);
+        view.setUint16(10, parts.length, true);
+        view.setUint32(12, size, true);
+        view.setUint32(16, offset, true);
+        return new Blob([...pieces, ...central, end], { type: blobType(parts) });
+    }
+    const blobType = (parts) =>
+        parts[0]?.name === "mimetype" ? "application/vnd.oasis.opendocument.spreadsheet"
+            : "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+
+    // Scores a book as quorvel-score scores it; resolves as quorvelTableWorker.run does.
+    async function scoreBook(file, raw, sheet) {
+        const bytes = new Uint8Array(await file.arrayBuffer());
+        const { entries, problem } = directory(bytes);
+        const parts = new Map();
+        const module = await compiled;
+        let exports = null;
+        const memoryBytes = () => new Uint8Array(exports.memory.buffer);
+        const text = (at, length) => decoder.decode(memoryBytes().subarray(at, at + length));
+        const written = [];
+        const bookParts = [];
+        let scored = 0;
+        let refused = 0;
+        const firstRefused = [];
+        const host = {
+            read_input: () => -1,
+            write_output(at, size) {
+                written.push(memoryBytes().slice(at, at + size));
+            },
+            rows_scored(count) {
+                scored += count;
+            },
+            row_refused(line, at, length) {
+                ++refused;
+                if (firstRefused.length < 10) firstRefused.push({ line, message: text(at, length) });
+            },
+            part_events(at, length) {
+                const part = parts.get(text(at, length));
+                if (part === undefined) return -1;
+                if (typeof part === "number") return part;
+                const list = events(part, exports.quorvel_xml_depth_limit());
+                if (typeof list === "number") return list;
+                // Made room for first: memory that grows leaves older views of it empty.
+                const into = exports.quorvel_events_buffer(list.length);
+                memoryBytes().set(list, into);
+                return list.length;
+            },
+            book_part(pathAt, pathLength, at, size, stored, isSheet) {
+                const data = isSheet ? new Uint8Array(written.reduce((sum, piece) => sum + piece.length, 0)) : memoryBytes().slice(at, at + size);
+                if (isSheet) {
+                    let offset = 0;
+                    for (const piece of written) {
+                        data.set(piece, offset);
+                        offset += piece.length;
+                    }
+                    written.length = 0;
+                }
+                bookParts.push({ name: text(pathAt, pathLength), data, stored: stored !== 0 });
+            },
+        };
+        const instance = await WebAssembly.instantiate(module, { quorvel: host, wasi_snapshot_preview1: systemCalls(() => exports.memory) });
+        exports = instance.exports;
+        exports._initialize();
+        // Every XML part inflated before the module runs: it asks for them synchronously.
+        for (const entry of entries) {
+            if (/\.(xml|rels)$/.test(entry.name))
+                parts.set(entry.name, await inflate(bytes, entry, exports.quorvel_inflated_limit(entry.compressedSize)));
+        }
+        const fields = [file.name, sheet, problem, ...entries.map((entry) => entry.name)].map((field) => encoder.encode(field));
+        const length = fields.reduce((sum, field) => sum + 4 + field.length, 0);
+        let at = exports.quorvel_buffer(length);
+        for (const field of fields) {
+            new DataView(exports.memory.buffer).setUint32(at, field.length, true);
+            memoryBytes().set(field, at + 4);
+            at += 4 + field.length;
+        }
+        let status;
+        let message;
+        try {
+            status = exports.quorvel_score_workbook(length, raw ? 1 : 0);
+            const answerAt = exports.quorvel_answer();
+            message = text(answerAt, exports.quorvel_answer_length()).trim();
+        } catch {
+            status = 2;
+            message = `${file.name}: недостаточно памяти; книга не записана`;
+        }
+        const table = bookParts.length > 0 ? await archive(bookParts) : new Blob([]);
+        return { status, message, table, scored, refused, firstRefused };
+    }
+
+    // A file's first bytes.
+    async function head(file) {
+        return new Uint8Array(await file.slice(0, 4).arrayBuffer());
+    }
+
+    // A book scored as quorvelTableWorker.run scores a table; `cancel()` drops its outcome.
+    function runBook(file, raw) {
+        let settle = null;
+        const run = new Promise((resolve, reject) => {
+            settle = { resolve, reject };
+            scoreBook(file, raw, "").then(
+                (outcome) => settle?.resolve(outcome),
+                (error) => settle?.reject(error));
+        });
+        run.cancel = () => {
+            settle?.reject(Object.assign(new Error("quorvel: cancelled"), { cancelled: true }));
+            settle = null;
+        };
+        return run;
+    }
+
+    return Object.freeze({ isBook, score: scoreBook, run: runBook, head });
+})();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "factor_scores.h"
 #include "profile_scales.h"
@@ -21,9 +22,9 @@ std::string spoken(std::string_view caption) {
     return text;
 }
 
-std::vector<ControlDesign> buildTable() {
-    std::vector<ControlDesign> table = {
-        // The window's own children, front to back.
+// The window's own children, front to back.
+std::vector<ControlDesign> windowChildren() {
+    return {
         {.name = "Command17",
          .kind = K::Button,
          .caption = "Выход",
@@ -74,8 +75,12 @@ std::vector<ControlDesign> buildTable() {
          .background = inputPanelColour,
          .foreground = "#008080",
          .font = F::SmallBold},
+    };
+}
 
-        // The input panel.
+// The input panel, where the sex and the age come first.
+std::vector<ControlDesign> sexAndAge() {
+    return {
         {.name = "Label1",
          .kind = K::Label,
          .parent = "Frame16pf",
@@ -137,8 +142,11 @@ std::vector<ControlDesign> buildTable() {
          .role = Role::Entry,
          .subject = "Age"},
     };
+}
 
-    // The sixteen factor rows, 360 twips apart.
+// The input panel's sixteen factor rows, 360 twips apart.
+std::vector<ControlDesign> factorRows() {
+    std::vector<ControlDesign> table;
     for (int row = 0; row < 16; ++row) {
         const std::string factor(entryBoxNames[std::size_t(row) + 1]);
         const int top = 1560 + 360 * row;
@@ -166,6 +174,12 @@ std::vector<ControlDesign> buildTable() {
                          .role = Role::Entry,
                          .subject = factor});
     }
+    return table;
+}
+
+// The input panel's two buttons.
+std::vector<ControlDesign> inputButtons() {
+    std::vector<ControlDesign> table;
     table.push_back({.name = "Command1",
                      .kind = K::ColourButton,
                      .parent = "Frame16pf",
@@ -190,19 +204,22 @@ std::vector<ControlDesign> buildTable() {
                      .font = F::SmallBold,
                      .tabStop = 21,
                      .role = Role::Reset});
+    return table;
+}
 
-    // The results panel: the men's and the women's panels, six rows each, a
-    // result box and its "?" button one after the other in the keyboard
-    // order. The widest captions reach one pixel under their result box,
-    // which stays in front of them.
-    struct ScalePanel {
-        std::string name, caption, background, captionColour, buttonFace;
-        int top;
-        const std::array<ProfileScale, 6>& scales;
-        int firstLabel, firstButton, firstTabStop;
-        std::array<int, 6> labelWidths;
-    };
-    const std::array<ScalePanel, 2> panels = {{
+// The results panel: the men's and the women's panels, six rows each, a
+// result box and its "?" button one after the other in the keyboard
+// order. The widest captions reach one pixel under their result box,
+// which stays in front of them.
+struct ScalePanel {
+    std::string name, caption, background, captionColour, buttonFace;
+    int top;
+    const std::array<ProfileScale, 6>& scales;
+    int firstLabel, firstButton, firstTabStop;
+    std::array<int, 6> labelWidths;
+};
+const std::array<ScalePanel, 2>& scalePanels() {
+    static const std::array<ScalePanel, 2> panels = {{
         {"Frame2",
          "Мужчины",
          "#C00000",
@@ -226,67 +243,79 @@ std::vector<ControlDesign> buildTable() {
          34,
          {3855, 4695, 3855, 3615, 4455, 4455}},
     }};
-    for (const ScalePanel& panel : panels) {
-        table.push_back({.name = panel.name,
-                         .kind = K::Panel,
-                         .parent = "Frame1",
-                         .caption = panel.caption,
-                         .left = 120,
-                         .top = panel.top,
-                         .width = 6735,
-                         .height = 3135,
-                         .background = panel.background,
-                         .foreground = panel.captionColour,
-                         .font = F::LargeBold});
-        for (int row = 0; row < 6; ++row) {
-            const ProfileScale& scale = panel.scales[std::size_t(row)];
-            const std::string id(scale.id);
-            const int top = 240 + 480 * row;
-            table.push_back({.name = id,
-                             .kind = K::EntryBox,
-                             .parent = panel.name,
-                             .left = 4800,
-                             .top = top,
-                             .width = 735,
-                             .height = (id == "FM1" || id == "FM2") ? 360 : 375,
-                             .font = F::LargeBold,
-                             .tabStop = panel.firstTabStop + 2 * row,
-                             .spokenName = spoken(scale.caption),
-                             // As designed, FW3 alone starts with something in it: a space.
-                             .initialText = id == "FW3" ? " " : "",
-                             .role = Role::Result,
-                             .subject = id});
-            table.push_back({.name = "Command" + std::to_string(panel.firstButton + row),
-                             .kind = K::ColourButton,
-                             .parent = panel.name,
-                             .caption = "?",
-                             .left = 5760,
-                             .top = top,
-                             .width = 855,
-                             .height = 375,
-                             .background = panel.buttonFace,
-                             .font = F::LargeBold,
-                             .tabStop = panel.firstTabStop + 2 * row + 1,
-                             .spokenName = "Пояснение к шкале " + spoken(scale.caption),
-                             .role = Role::Explain,
-                             .subject = id});
-            table.push_back({.name = "Label" + std::to_string(panel.firstLabel + row),
-                             .kind = K::Label,
-                             .parent = panel.name,
-                             .caption = std::string(scale.caption),
-                             .left = 120,
-                             .top = top + 120,
-                             .width = panel.labelWidths[std::size_t(row)],
-                             .height = 255,
-                             .background = panel.background,
-                             .foreground = "#FFFFFF",
-                             .font = F::LargeBold});
-        }
-    }
+    return panels;
+}
 
-    // The psychological-sex panel. Command15 starts 15 twips before the
-    // panel's right edge, so the panel hides all but a sliver of it; it
-    // takes the focus in its turn and explains nothing.
+// One scale panel: its frame, then each row's result box, "?" button and caption.
+void addScalePanel(std::vector<ControlDesign>& table, const ScalePanel& panel) {
+    table.push_back({.name = panel.name,
+                     .kind = K::Panel,
+                     .parent = "Frame1",
+                     .caption = panel.caption,
+                     .left = 120,
+                     .top = panel.top,
+                     .width = 6735,
+                     .height = 3135,
+                     .background = panel.background,
+                     .foreground = panel.captionColour,
+                     .font = F::LargeBold});
+    for (int row = 0; row < 6; ++row) {
+        const ProfileScale& scale = panel.scales[std::size_t(row)];
+        const std::string id(scale.id);
+        const int top = 240 + 480 * row;
+        table.push_back({.name = id,
+                         .kind = K::EntryBox,
+                         .parent = panel.name,
+                         .left = 4800,
+                         .top = top,
+                         .width = 735,
+                         .height = (id == "FM1" || id == "FM2") ? 360 : 375,
+                         .font = F::LargeBold,
+                         .tabStop = panel.firstTabStop + 2 * row,
+                         .spokenName = spoken(scale.caption),
+                         // As designed, FW3 alone starts with something in it: a space.
+                         .initialText = id == "FW3" ? " " : "",
+                         .role = Role::Result,
+                         .subject = id});
+        table.push_back({.name = "Command" + std::to_string(panel.firstButton + row),
+                         .kind = K::ColourButton,
+                         .parent = panel.name,
+                         .caption = "?",
+                         .left = 5760,
+                         .top = top,
+                         .width = 855,
+                         .height = 375,
+                         .background = panel.buttonFace,
+                         .font = F::LargeBold,
+                         .tabStop = panel.firstTabStop + 2 * row + 1,
+                         .spokenName = "Пояснение к шкале " + spoken(scale.caption),
+                         .role = Role::Explain,
+                         .subject = id});
+        table.push_back({.name = "Label" + std::to_string(panel.firstLabel + row),
+                         .kind = K::Label,
+                         .parent = panel.name,
+                         .caption = std::string(scale.caption),
+                         .left = 120,
+                         .top = top + 120,
+                         .width = panel.labelWidths[std::size_t(row)],
+                         .height = 255,
+                         .background = panel.background,
+                         .foreground = "#FFFFFF",
+                         .font = F::LargeBold});
+    }
+}
+
+std::vector<ControlDesign> resultsPanels() {
+    std::vector<ControlDesign> table;
+    for (const ScalePanel& panel : scalePanels()) addScalePanel(table, panel);
+    return table;
+}
+
+// The psychological-sex panel. Command15 starts 15 twips before the
+// panel's right edge, so the panel hides all but a sliver of it; it
+// takes the focus in its turn and explains nothing.
+std::vector<ControlDesign> psychologicalSexPanel() {
+    std::vector<ControlDesign> table;
     table.push_back({.name = "Psex",
                      .kind = K::EntryBox,
                      .parent = "Frame4",
@@ -310,6 +339,18 @@ std::vector<ControlDesign> buildTable() {
                      .background = "#FF00FF",
                      .font = F::LargeBold,
                      .tabStop = 47});
+    return table;
+}
+
+// The window's controls, front to back: the window's own, then each panel's.
+std::vector<ControlDesign> buildTable() {
+    std::vector<ControlDesign> table;
+    for (const auto part : {windowChildren, sexAndAge, factorRows, inputButtons, resultsPanels,
+                            psychologicalSexPanel}) {
+        std::vector<ControlDesign> controls = part();
+        table.insert(table.end(), std::make_move_iterator(controls.begin()),
+                     std::make_move_iterator(controls.end()));
+    }
     return table;
 }
 

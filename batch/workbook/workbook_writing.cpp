@@ -37,6 +37,72 @@ class SheetPart {
     std::string failed_;
 };
 
+// The parts of a written .xlsx that are the same for every book.
+const std::string xlsxRelationship =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+const std::string xlsxMain = "application/vnd.openxmlformats-officedocument.spreadsheetml.";
+
+std::string xlsxContentTypes() {
+    return std::string(xmlDeclaration) +
+           "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+           "<Default Extension=\"rels\" "
+           "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+           "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+           "<Override PartName=\"/xl/workbook.xml\" ContentType=\"" +
+           xlsxMain +
+           "sheet.main+xml\"/>"
+           "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"" +
+           xlsxMain +
+           "worksheet+xml\"/>"
+           "<Override PartName=\"/xl/styles.xml\" ContentType=\"" +
+           xlsxMain +
+           "styles+xml\"/>"
+           "</Types>";
+}
+
+std::string xlsxPackageRelationships() {
+    return std::string(xmlDeclaration) +
+           "<Relationships "
+           "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+           "<Relationship Id=\"rId1\" Type=\"" +
+           xlsxRelationship +
+           "officeDocument\" Target=\"xl/workbook.xml\"/>"
+           "</Relationships>";
+}
+
+std::string xlsxWorkbookRelationships() {
+    return std::string(xmlDeclaration) +
+           "<Relationships "
+           "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+           "<Relationship Id=\"rId1\" Type=\"" +
+           xlsxRelationship +
+           "worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+           "<Relationship Id=\"rId2\" Type=\"" +
+           xlsxRelationship +
+           "styles\" Target=\"styles.xml\"/>"
+           "</Relationships>";
+}
+
+// Style 1 shows a date: the dates of the book read stay dates.
+std::string xlsxStyles() {
+    return std::string(xmlDeclaration) +
+           "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+           "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+           "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
+           "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
+           "<borders "
+           "count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
+           "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" "
+           "borderId=\"0\"/></cellStyleXfs>"
+           "<cellXfs count=\"2\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" "
+           "xfId=\"0\"/>"
+           "<xf numFmtId=\"14\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
+           "applyNumberFormat=\"1\"/></cellXfs>"
+           "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" "
+           "builtinId=\"0\"/></cellStyles>"
+           "</styleSheet>";
+}
+
 class XlsxWriter : public WorkbookWriter {
    public:
     explicit XlsxWriter(ByteSink& sink) : part_(sink) {}
@@ -80,64 +146,12 @@ class XlsxWriter : public WorkbookWriter {
         workbook += "<sheets><sheet name=\"";
         appendXmlText(workbook, name_, true);
         workbook += "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
-        const std::string relationship =
-            "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
-        const std::string main = "application/vnd.openxmlformats-officedocument.spreadsheetml.";
         return {
-            {"[Content_Types].xml",
-             std::string(xmlDeclaration) +
-                 "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                 "<Default Extension=\"rels\" "
-                 "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-                 "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-                 "<Override PartName=\"/xl/workbook.xml\" ContentType=\"" +
-                 main +
-                 "sheet.main+xml\"/>"
-                 "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"" +
-                 main +
-                 "worksheet+xml\"/>"
-                 "<Override PartName=\"/xl/styles.xml\" ContentType=\"" +
-                 main +
-                 "styles+xml\"/>"
-                 "</Types>"},
-            {"_rels/.rels",
-             std::string(xmlDeclaration) +
-                 "<Relationships "
-                 "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                 "<Relationship Id=\"rId1\" Type=\"" +
-                 relationship +
-                 "officeDocument\" Target=\"xl/workbook.xml\"/>"
-                 "</Relationships>"},
+            {"[Content_Types].xml", xlsxContentTypes()},
+            {"_rels/.rels", xlsxPackageRelationships()},
             {"xl/workbook.xml", workbook},
-            {"xl/_rels/workbook.xml.rels",
-             std::string(xmlDeclaration) +
-                 "<Relationships "
-                 "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                 "<Relationship Id=\"rId1\" Type=\"" +
-                 relationship +
-                 "worksheet\" Target=\"worksheets/sheet1.xml\"/>"
-                 "<Relationship Id=\"rId2\" Type=\"" +
-                 relationship +
-                 "styles\" Target=\"styles.xml\"/>"
-                 "</Relationships>"},
-            // Style 1 shows a date: the dates of the book read stay dates.
-            {"xl/styles.xml",
-             std::string(xmlDeclaration) +
-                 "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-                 "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
-                 "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
-                 "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
-                 "<borders "
-                 "count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
-                 "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" "
-                 "borderId=\"0\"/></cellStyleXfs>"
-                 "<cellXfs count=\"2\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" "
-                 "xfId=\"0\"/>"
-                 "<xf numFmtId=\"14\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
-                 "applyNumberFormat=\"1\"/></cellXfs>"
-                 "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" "
-                 "builtinId=\"0\"/></cellStyles>"
-                 "</styleSheet>"},
+            {"xl/_rels/workbook.xml.rels", xlsxWorkbookRelationships()},
+            {"xl/styles.xml", xlsxStyles()},
             {"xl/worksheets/sheet1.xml", {}, false, true},
         };
     }

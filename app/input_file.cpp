@@ -1,3 +1,5 @@
+// quorvel-score's input: its first bytes peeked, and copies of it and of a finished book.
+
 #include "input_file.h"
 
 #include <unistd.h>

@@ -1,3 +1,5 @@
+// The checks on quorvel-score's outputs, made before anything is read or written.
+
 #include "output_checks.h"
 
 #include <unistd.h>

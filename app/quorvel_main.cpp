@@ -1,3 +1,5 @@
+// quorvel: the window, started.
+
 #include <QApplication>
 
 #include "application_style.h"

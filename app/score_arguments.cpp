@@ -1,3 +1,5 @@
+// quorvel-score's command line, read with getopt_long, and its --help.
+
 #include "score_arguments.h"
 
 #include <getopt.h>

@@ -1,3 +1,5 @@
+// One run of quorvel-score: the input scored into its outputs, each put in place when whole.
+
 #include "score_run.h"
 
 #include <fcntl.h>

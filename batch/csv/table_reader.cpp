@@ -1,3 +1,5 @@
+// The lexer of table text, and the reader, splitter, delimiter chooser and writer on it.
+
 #include "table_reader.h"
 
 #include <algorithm>

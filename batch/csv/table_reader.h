@@ -1,5 +1,7 @@
 #pragma once
 
+// Delimited table text: its quote and line-end rules; records read, cut into blocks, written.
+
 #include <array>
 #include <cstddef>
 #include <string>

@@ -1,3 +1,5 @@
+// The program's output files, written beside their place and put there only when whole.
+
 #include "output_file.h"
 
 #include <fcntl.h>

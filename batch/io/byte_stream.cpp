@@ -1,3 +1,5 @@
+// Byte streams over files and strings.
+
 #include "byte_stream.h"
 
 #include <sys/stat.h>

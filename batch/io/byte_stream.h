@@ -1,5 +1,7 @@
 #pragma once
 
+// Where a table's bytes come from and where its result's go.
+
 #include <cstddef>
 #include <string>
 #include <string_view>

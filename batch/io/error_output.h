@@ -1,5 +1,7 @@
 #pragma once
 
+// Where the scorer's lines for the user go.
+
 #include <initializer_list>
 #include <string>
 #include <string_view>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Running out of memory as one of a run's outcomes.
+
 #include <new>
 
 namespace quorvel::batch {

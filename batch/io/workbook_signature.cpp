@@ -1,3 +1,5 @@
+// What a file's first bytes say of it as a workbook, and the lines that refuse what is no book.
+
 #include "workbook_signature.h"
 
 namespace quorvel::batch {

@@ -1,5 +1,7 @@
 #pragma once
 
+// What the first bytes of a file say about it as a workbook.
+
 #include <string>
 #include <string_view>
 

@@ -1,3 +1,5 @@
+// The job pool on threads of its own.
+
 #include "job_pool.h"
 
 #include <sched.h>

@@ -1,3 +1,5 @@
+// The required columns found by name, and the sexes' spellings read.
+
 #include "column_map.h"
 
 #include <algorithm>

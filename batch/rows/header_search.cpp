@@ -1,3 +1,5 @@
+// The search for a table's header among its first lines.
+
 #include "header_search.h"
 
 #include <variant>

@@ -1,3 +1,5 @@
+// The result columns: their names, where each goes, what each holds for a row.
+
 #include "result_columns.h"
 
 #include <algorithm>

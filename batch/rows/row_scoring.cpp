@@ -1,3 +1,5 @@
+// One row scored by the window's entry checks, or refused, and the refusal worded.
+
 #include "row_scoring.h"
 
 #include <algorithm>

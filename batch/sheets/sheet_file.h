@@ -1,5 +1,7 @@
 #pragma once
 
+// The result sheets of a run in one file, and the module that writes them.
+
 #include <memory>
 #include <string>
 

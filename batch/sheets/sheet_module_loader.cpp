@@ -1,3 +1,5 @@
+// Loads the result sheets' module, from beside the program or where it is installed.
+
 #include <dlfcn.h>
 #include <unistd.h>
 

@@ -1,3 +1,5 @@
+// A block of a table's records scored, each row with its results.
+
 #include "block_scorer.h"
 
 #include <algorithm>

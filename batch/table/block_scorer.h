@@ -1,5 +1,7 @@
 #pragma once
 
+// Scoring a text table a block of whole records at a time, on any job.
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>

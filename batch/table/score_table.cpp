@@ -1,3 +1,5 @@
+// A text table scored: its header found, its rows cut into blocks, scored, written in order.
+
 #include "score_table.h"
 
 #include <algorithm>

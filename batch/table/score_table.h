@@ -1,5 +1,7 @@
 #pragma once
 
+// Scoring a whole text table, from a stream or from memory.
+
 #include <cstddef>
 #include <string>
 #include <string_view>

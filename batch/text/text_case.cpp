@@ -1,3 +1,5 @@
+// Case folding and blanks as the column names and the entries are compared.
+
 #include "text_case.h"
 
 namespace quorvel::batch {

@@ -1,5 +1,8 @@
 #pragma once
 
+// Texts compared as a person would: case and surrounding blanks ignored, no-break spaces made
+// plain.
+
 #include <string>
 #include <string_view>
 

@@ -1,3 +1,5 @@
+// The encodings of table text: sniffed from its first bytes, and transcoded from and to UTF-8.
+
 #include "text_encoding.h"
 
 #include "utf8_text.h"

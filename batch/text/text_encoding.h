@@ -1,5 +1,7 @@
 #pragma once
 
+// The encodings a table may come in, and the transcoding to and from UTF-8.
+
 #include <cstddef>
 #include <string>
 #include <string_view>

@@ -1,3 +1,5 @@
+// Table text read and written in its own encoding, a block at a time.
+
 #include "text_stream.h"
 
 namespace quorvel::batch {

@@ -1,5 +1,7 @@
 #pragma once
 
+// A table's text as UTF-8, whatever its encoding, read and written a block at a time.
+
 #include <cstddef>
 #include <string>
 

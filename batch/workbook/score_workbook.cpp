@@ -1,3 +1,5 @@
+// A workbook scored: its sheet read, scored and written as a book of the same kind.
+
 #include "score_workbook.h"
 
 #include <algorithm>

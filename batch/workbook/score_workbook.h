@@ -1,5 +1,7 @@
 #pragma once
 
+// Scoring a workbook's sheet into a new book of the same kind.
+
 #include <string>
 #include <vector>
 

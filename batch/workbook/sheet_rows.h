@@ -1,5 +1,7 @@
 #pragma once
 
+// A sheet's rows as its readers hand them on: runs of equal cells.
+
 #include <cstddef>
 #include <string_view>
 #include <vector>

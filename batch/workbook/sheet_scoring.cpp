@@ -1,3 +1,5 @@
+// A sheet's rows scored as a text table's are, cell by cell.
+
 #include "sheet_scoring.h"
 
 #include <algorithm>

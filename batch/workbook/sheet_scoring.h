@@ -1,5 +1,7 @@
 #pragma once
 
+// The sheet scorer: a book's rows scored and handed to the writer.
+
 #include <cstddef>
 #include <optional>
 #include <string>

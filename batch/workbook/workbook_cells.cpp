@@ -1,3 +1,5 @@
+// Cells as values: numbers, dates and times as the scorer and messages show them.
+
 #include "workbook_cells.h"
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 #pragma once
 
+// What a workbook cell holds, and how the scorer reads it.
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>

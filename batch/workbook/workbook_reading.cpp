@@ -1,3 +1,5 @@
+// A workbook's kind from its parts, and its reading by the steps of that kind.
+
 #include "workbook_reading.h"
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Reading a workbook's sheet: the kinds, the steps and their events.
+
 #include <cstddef>
 #include <memory>
 #include <optional>

@@ -1,3 +1,5 @@
+// The scored book written: its parts for .xlsx and .ods.
+
 #include "workbook_writing.h"
 
 #include "markup_text.h"

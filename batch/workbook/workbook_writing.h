@@ -1,5 +1,7 @@
 #pragma once
 
+// Writing the scored book: the kinds' writers and the parts they make.
+
 #include <memory>
 #include <string>
 #include <string_view>

@@ -1,3 +1,5 @@
+// XML events read back from the page's encoding of them.
+
 #include "xml_event_replay.h"
 
 #include <cstdint>

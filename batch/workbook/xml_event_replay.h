@@ -1,5 +1,7 @@
 #pragma once
 
+// XML events handed over by the page, replayed into a reader.
+
 #include <string_view>
 
 #include "xml_events.h"

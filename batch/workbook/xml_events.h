@@ -1,5 +1,7 @@
 #pragma once
 
+// An XML part as the workbook readers see it: elements, attributes and text, as events.
+
 #include <span>
 #include <string>
 #include <string_view>

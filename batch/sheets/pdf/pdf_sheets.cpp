@@ -1,3 +1,5 @@
+// The result sheets' PDF, drawn with Qt: the module quorvel-score loads for --sheets.
+
 #include "pdf_sheets.h"
 
 #include <sys/resource.h>

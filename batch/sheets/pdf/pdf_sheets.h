@@ -1,5 +1,7 @@
 #pragma once
 
+// The result sheets of a run as one PDF file, a page or two a sheet.
+
 #include <QFile>
 #include <QPdfWriter>
 #include <memory>

@@ -1,3 +1,5 @@
+// XML parsed with expat into the workbook readers' events.
+
 #include "xml_stream_parser.h"
 
 #include <expat.h>

@@ -1,5 +1,7 @@
 #pragma once
 
+// XML parsed in pieces as they inflate, with expat, into XML events.
+
 #include <string>
 #include <string_view>
 

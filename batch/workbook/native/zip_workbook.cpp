@@ -1,3 +1,5 @@
+// A workbook file read with libzip, its parts parsed with expat as they inflate; a book written.
+
 #include "zip_workbook.h"
 
 #include "xml_stream_parser.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Workbooks opened and written as ZIP archives, with libzip.
+
 #include <memory>
 #include <string>
 

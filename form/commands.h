@@ -8,7 +8,7 @@
 
 #include "entry_checks.h"
 #include "factor_scores.h"
-#include "result_sheet.h"
+#include "scored_entries.h"
 
 namespace quorvel::form {
 
@@ -27,7 +27,7 @@ using ResultTexts = std::array<std::pair<std::string_view, std::string>, 7>;
 // A scored "Ввод": the texts it writes, and what its result sheet shows.
 struct Scored {
     ResultTexts results;
-    SheetSubject sheet;
+    ScoredEntries sheet;
 };
 
 using EnterOutcome = std::variant<EntryMessage, Scored>;

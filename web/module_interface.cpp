@@ -58,7 +58,7 @@ namespace {
 std::string request;
 std::string answer;
 std::string events;
-std::optional<quorvel::form::SheetSubject> lastScored;
+std::optional<quorvel::ScoredEntries> lastScored;
 
 constexpr std::size_t requestFields = 2 + quorvel::entryBoxCount;
 
@@ -225,13 +225,13 @@ QUORVEL_EXPORT(quorvel_sheet) const char* quorvelSheet(std::size_t length) {
     answer.clear();
     if (lastScored) {
         const std::string madeOn(request.data(), std::min(length, request.size()));
-        answer = quorvel::form::resultSheet(*lastScored, {madeOn, {}});
+        answer = quorvel::sheet::resultSheet(*lastScored, {madeOn, {}});
     }
     return answer.c_str();
 }
 
 QUORVEL_EXPORT(quorvel_sheet_pages) int quorvelSheetPages() {
-    return quorvel::form::sheetPageCount(answer);
+    return quorvel::sheet::sheetPageCount(answer);
 }
 
 QUORVEL_EXPORT(quorvel_score_table) int quorvelScoreTable(std::size_t nameLength, int raw) {

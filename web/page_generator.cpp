@@ -173,8 +173,8 @@ nlohmann::json designData() {
           {"newProcessing", nameOf(Role::NewProcessing)},
           {"exit", nameOf(Role::Exit)}}},
         {"endedText", quorvel::form::pageEndedText},
-        {"sheetPageWidth", quorvel::form::sheetPageWidth},
-        {"sheetPageHeight", quorvel::form::sheetPageHeight},
+        {"sheetPageWidth", quorvel::sheet::sheetPageWidth},
+        {"sheetPageHeight", quorvel::sheet::sheetPageHeight},
     };
     for (const ControlDesign* control : quorvel::form::keyboardOrder())
         data["keyboardOrder"].push_back(control->name);

@@ -123,7 +123,7 @@ void MainWindow::enter() {
 void MainWindow::previewSheet() {
     if (!sheet_) return;
     QPrinter printer(QPrinter::HighResolution);
-    printing::useSheetPage(printer);
+    sheet::useSheetPage(printer);
     QPrintPreviewDialog preview(&printer, this);
     connect(&preview, &QPrintPreviewDialog::paintRequested, this,
             [this](QPrinter* target) { printSheet(*target); });
@@ -133,8 +133,8 @@ void MainWindow::previewSheet() {
 bool MainWindow::printSheet(QPrinter& printer) const {
     if (!sheet_) return false;
     const std::string madeOn = QDate::currentDate().toString("dd.MM.yyyy").toStdString();
-    printing::SheetPainter painter(printer);
-    return painter.add(form::resultSheet(*sheet_, {madeOn, {}})) && painter.finish();
+    sheet::SheetPainter painter(printer);
+    return painter.add(sheet::resultSheet(*sheet_, {madeOn, {}})) && painter.finish();
 }
 
 void MainWindow::clearEntries() {

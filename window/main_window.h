@@ -55,7 +55,7 @@ class MainWindow : public QMainWindow {
     QRadioButton* man_ = nullptr;
     QRadioButton* women_ = nullptr;
     // What the shown results came from, until "Новая обработка".
-    std::optional<form::SheetSubject> sheet_;
+    std::optional<ScoredEntries> sheet_;
 };
 
 }  // namespace quorvel::window

@@ -39,7 +39,7 @@ const std::string& headerOf(const ColumnMap& columns, std::size_t column) {
 }  // namespace
 
 bool scoreRow(const std::vector<std::string_view>& row, std::size_t headerWidth,
-              const ColumnMap& columns, RowResult& result, form::SheetSubject* sheet) {
+              const ColumnMap& columns, RowResult& result, ScoredEntries* sheet) {
     result.person.reset();
     result.error.clear();
     if (row.size() != headerWidth) {

@@ -14,7 +14,7 @@
 #include "entry_checks.h"
 #include "person_scores.h"
 #include "result_columns.h"
-#include "result_sheet.h"
+#include "scored_entries.h"
 
 namespace quorvel::batch {
 
@@ -48,7 +48,7 @@ struct RowResult {
 // holds one). A scored row also fills sheet, when given, with what its
 // result sheet shows.
 bool scoreRow(const std::vector<std::string_view>& row, std::size_t headerWidth,
-              const ColumnMap& columns, RowResult& result, form::SheetSubject* sheet = nullptr);
+              const ColumnMap& columns, RowResult& result, ScoredEntries* sheet = nullptr);
 
 // A refused row's error: the window's message, then the cell it is about
 // (its column by the table's own name and its value), which a front end may

@@ -81,7 +81,7 @@ void BlockScorer::scoreRecords(const Block& block, ScoredBlock& scored, std::siz
     TableReader reader(block.text, block.firstLine);
     std::vector<std::string_view> row;
     RowResult result;
-    form::SheetSubject subject;
+    ScoredEntries subject;
     while (true) {
         if (plainRows_) {
             if (const std::size_t end =

@@ -26,7 +26,7 @@ struct Block {
 // its code. It becomes SVG only when it is drawn, so that the blocks in
 // flight hold a few hundred bytes a sheet rather than the sheet.
 struct PendingSheet {
-    form::SheetSubject subject;
+    ScoredEntries subject;
     std::string id;
 };
 

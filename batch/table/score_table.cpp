@@ -12,6 +12,7 @@
 #include "header_search.h"
 #include "job_pool.h"
 #include "out_of_memory.h"
+#include "result_sheet.h"
 #include "row_scoring.h"
 #include "table_reader.h"
 #include "text_case.h"
@@ -331,7 +332,7 @@ class TableRun {
             }
             output_.append(scored.output, scored.nextLine);
             for (const PendingSheet& sheet : scored.sheets)
-                options_.sheets->add(form::resultSheet(sheet.subject, {sheets_->date, sheet.id}));
+                options_.sheets->add(sheet::resultSheet(sheet.subject, {sheets_->date, sheet.id}));
             allScored = allScored && scored.allScored;
             if (options_.report) options_.report->rows(scored.scoredRows, scored.refusals);
             unterminated = scored.unterminated;

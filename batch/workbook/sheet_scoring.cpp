@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "result_sheet.h"
 #include "text_case.h"
 
 namespace quorvel::batch {
@@ -122,7 +123,7 @@ void SheetScorer::scoreRow(const SheetRow& row, std::size_t number) {
         if (options_.sheets) {
             const std::string id =
                 sheetIdColumn_ ? std::string(trimBlanks(fields[*sheetIdColumn_])) : "";
-            options_.sheets->add(form::resultSheet(subject_, {options_.sheetDate, id}));
+            options_.sheets->add(sheet::resultSheet(subject_, {options_.sheetDate, id}));
         }
     } else {
         ++refused_;

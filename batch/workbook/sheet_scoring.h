@@ -62,7 +62,7 @@ class SheetScorer : public RowSink {
     std::vector<std::pair<std::size_t, std::string>> refusals_;
     // With result sheets: the column of their codes, if any, and the one at hand.
     std::optional<std::size_t> sheetIdColumn_;
-    form::SheetSubject subject_;
+    ScoredEntries subject_;
 };
 
 }  // namespace quorvel::batch

@@ -44,10 +44,10 @@ PdfSheets::PdfSheets(int fd) {
         return;
     }
     writer_ = std::make_unique<QPdfWriter>(&file_);
-    printing::useSheetPage(*writer_);
+    sheet::useSheetPage(*writer_);
     writer_->setCreator(
         QString::fromUtf8(form::programTitle.data(), qsizetype(form::programTitle.size())));
-    painter_ = std::make_unique<printing::SheetPainter>(*writer_);
+    painter_ = std::make_unique<sheet::SheetPainter>(*writer_);
 }
 
 void PdfSheets::fail(const std::string& problem) {

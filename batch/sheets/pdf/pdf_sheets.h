@@ -30,7 +30,7 @@ class PdfSheets : public SheetFile {
 
     QFile file_;
     std::unique_ptr<QPdfWriter> writer_;
-    std::unique_ptr<printing::SheetPainter> painter_;
+    std::unique_ptr<sheet::SheetPainter> painter_;
     int sheets_ = 0;
     std::string problem_;
 };

@@ -11,8 +11,11 @@
 #include "form_texts.h"
 #include "sheet_font.h"
 
-namespace quorvel::form {
+namespace quorvel::sheet {
 namespace {
+
+// The sheet is drawn from the window's outcome and words.
+using namespace quorvel::form;
 
 // The sheet's elements that carry an id, by id: their attributes and, for a
 // text, its content.
@@ -83,7 +86,7 @@ bool hasText(const std::string& svg, const std::string& wanted) {
     return std::find(all.begin(), all.end(), wanted) != all.end();
 }
 
-SheetSubject scored(const EntryTexts& typed, Sex sex) {
+ScoredEntries scored(const EntryTexts& typed, Sex sex) {
     const EnterOutcome outcome = enterOutcome(typed, sex, ",");
     if (!std::holds_alternative<Scored>(outcome)) throw std::runtime_error("entries refused");
     return std::get<Scored>(outcome).sheet;
@@ -132,7 +135,7 @@ TEST(ResultSheet, FactorMarksStandAtTheirValuesAndShowTheTypedText) {
 
 TEST(ResultSheet, ScalesOfTheChosenSexWithTheirScoresOnTheAxis) {
     for (const Sex sex : {Sex::Male, Sex::Female}) {
-        const SheetSubject subject = scored(uniform("30", "5"), sex);
+        const ScoredEntries subject = scored(uniform("30", "5"), sex);
         const std::string svg = resultSheet(subject, {"01.02.2026", {}});
         const auto sheet = elementsById(svg);
         const auto& own = sex == Sex::Male ? menScales : womenScales;
@@ -170,7 +173,7 @@ TEST(ResultSheet, PolesStandAtTheirOwnEndsOfTheAxis) {
 
 TEST(ResultSheet, ScoresOffTheAxisAreMarkedBeyondItsEndWithTheirNumber) {
     // A man of 50 with every factor 1 shows 0 on FM4.
-    const SheetSubject subject = scored(uniform("50", "1"), Sex::Male);
+    const ScoredEntries subject = scored(uniform("50", "1"), Sex::Male);
     ASSERT_EQ(subject.scores.shown[3], "0");
     const auto sheet = elementsById(resultSheet(subject, {"x", {}}));
     const std::string id = "FM4";
@@ -189,7 +192,7 @@ TEST(ResultSheet, ScoresOffTheAxisAreMarkedBeyondItsEndWithTheirNumber) {
 }
 
 TEST(ResultSheet, TheHeadingNamesTheDayAndTheCodeEscaped) {
-    const SheetSubject subject = scored(uniform("30", "5"), Sex::Male);
+    const ScoredEntries subject = scored(uniform("30", "5"), Sex::Male);
     const std::string svg = resultSheet(subject, {"22.12.2026", "<b>&\"x\""});
     const auto sheet = elementsById(svg);
     EXPECT_EQ(sheet.at("made-on").text, std::string(sheet_texts::madeOn) + " 22.12.2026");
@@ -223,14 +226,14 @@ TEST(ResultSheet, ALongCodeIsWrappedWhole) {
 }
 
 TEST(ResultSheet, InterpretationsOverflowOntoASecondPageOnly) {
-    const SheetSubject man = scored(uniform("30", "5"), Sex::Male);
+    const ScoredEntries man = scored(uniform("30", "5"), Sex::Male);
     const std::string one = resultSheet(man, {"x", {}});
     EXPECT_EQ(sheetPageCount(one), 1);
     EXPECT_NE(one.find("viewBox=\"0 0 210 297\""), std::string::npos);
 
     // A code of several lines pushes the texts of the women's scales over.
     const std::string code(400, 'W');
-    const SheetSubject woman = scored(uniform("30", "5"), Sex::Female);
+    const ScoredEntries woman = scored(uniform("30", "5"), Sex::Female);
     const std::string two = resultSheet(woman, {"x", code});
     ASSERT_EQ(sheetPageCount(two), 2);
     EXPECT_NE(two.find("viewBox=\"0 0 210 594\""), std::string::npos);
@@ -257,4 +260,4 @@ TEST(ResultSheet, InterpretationsOverflowOntoASecondPageOnly) {
 }
 
 }  // namespace
-}  // namespace quorvel::form
+}  // namespace quorvel::sheet

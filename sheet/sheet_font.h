@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvel::form {
+namespace quorvel::sheet {
 
 // The result sheet is set in PT Sans; these are its two weights.
 enum class SheetWeight { Regular, Bold };
@@ -12,4 +12,4 @@ enum class SheetWeight { Regular, Bold };
 // that the sheet can break lines and fit texts without a font library.
 double textWidth(std::string_view text, double size, SheetWeight weight);
 
-}  // namespace quorvel::form
+}  // namespace quorvel::sheet

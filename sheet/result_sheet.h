@@ -2,18 +2,9 @@
 
 #include <string>
 
-#include "entry_checks.h"
-#include "person_scores.h"
+#include "scored_entries.h"
 
-namespace quorvel::form {
-
-// What a result sheet shows of one scored person: the entries as they were
-// typed, the numbers the checks made of them, and what those numbers gave.
-struct SheetSubject {
-    EntryTexts typed;
-    FactorScores values;
-    PersonScores scores;
-};
+namespace quorvel::sheet {
 
 // What the sheet says of itself.
 struct SheetFacts {
@@ -29,9 +20,9 @@ inline constexpr double sheetPageHeight = 297;
 // under the other: page n (from 0) is the slice from n * sheetPageHeight of
 // the view box. The second page exists only when the interpretation texts
 // do not fit on the first. Texts are set in PT Sans, named, not outlined.
-std::string resultSheet(const SheetSubject& subject, const SheetFacts& facts);
+std::string resultSheet(const ScoredEntries& subject, const SheetFacts& facts);
 
 // The number of pages of a sheet that resultSheet wrote.
 int sheetPageCount(std::string_view svg);
 
-}  // namespace quorvel::form
+}  // namespace quorvel::sheet

@@ -11,7 +11,7 @@
 class QPagedPaintDevice;
 class QPainter;
 
-namespace quorvel::printing {
+namespace quorvel::sheet {
 
 // A text laid out in its font, once for every sheet that holds it: most of a
 // sheet's words are the same from one sheet to the next.
@@ -62,4 +62,4 @@ class SheetPainter {
 // Sets the device to A4 portrait without margins, as the sheet is drawn.
 void useSheetPage(QPagedPaintDevice& device);
 
-}  // namespace quorvel::printing
+}  // namespace quorvel::sheet

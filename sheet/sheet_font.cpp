@@ -6,7 +6,7 @@
 #include <array>
 #include <utility>
 
-namespace quorvel::form {
+namespace quorvel::sheet {
 namespace {
 
 using Advance = std::pair<char32_t, int>;
@@ -92,8 +92,8 @@ double textWidth(std::string_view text, double size, SheetWeight weight) {
     static_assert(regularAdvances.size() == boldAdvances.size());
     const auto& advances = weight == SheetWeight::Bold ? boldAdvances : regularAdvances;
     long total = 0;
-    for (const char32_t c : decodeUtf8(text)) total += advance(advances, c);
+    for (const char32_t c : form::decodeUtf8(text)) total += advance(advances, c);
     return double(total) * size / 1000;
 }
 
-}  // namespace quorvel::form
+}  // namespace quorvel::sheet

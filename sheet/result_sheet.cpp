@@ -11,10 +11,17 @@
 #include "program_version.h"
 #include "sheet_font.h"
 
-namespace quorvel::form {
+namespace quorvel::sheet {
 namespace {
 
-namespace words = sheet_texts;
+namespace words = form::sheet_texts;
+using form::design;
+using form::interpretationText;
+using form::markupText;
+using form::programTitle;
+using form::programVersion;
+using form::readingScalesText;
+using form::windowCaption;
 using W = SheetWeight;
 
 // The page's frame, in millimetres.
@@ -249,7 +256,7 @@ double writeHeading(SheetWriter& out, const SheetFacts& facts) {
 }
 
 // The entries: sex and age, and the sixteen factors as a profile.
-double writeEntries(SheetWriter& out, const SheetSubject& subject, double y) {
+double writeEntries(SheetWriter& out, const ScoredEntries& subject, double y) {
     const bool male = subject.scores.sex == Sex::Male;
     const std::string sex =
         std::string(words::sex) + ": " + std::string(male ? words::male : words::female);
@@ -300,7 +307,7 @@ double writeEntries(SheetWriter& out, const SheetSubject& subject, double y) {
 
 // The six scales of the chosen sex, each on an axis from 1 to 10 with its
 // low pole at 1 and its high pole at 10.
-double writeScales(SheetWriter& out, const SheetSubject& subject, double y) {
+double writeScales(SheetWriter& out, const ScoredEntries& subject, double y) {
     const bool male = subject.scores.sex == Sex::Male;
     out.text(scalesLeft, y,
              std::string(words::scales) + ": " + design(male ? "Frame2" : "Frame3").caption,
@@ -369,7 +376,7 @@ double paragraphHeight(std::string_view text) {
 
 }  // namespace
 
-std::string resultSheet(const SheetSubject& subject, const SheetFacts& facts) {
+std::string resultSheet(const ScoredEntries& subject, const SheetFacts& facts) {
     std::string running =
         trimmed(windowCaption) + ". " + std::string(words::madeOn) + " " + facts.madeOn + ".";
     if (!facts.personId.empty())
@@ -411,4 +418,4 @@ int sheetPageCount(std::string_view svg) {
     return int(std::lround(height / sheetPageHeight));
 }
 
-}  // namespace quorvel::form
+}  // namespace quorvel::sheet

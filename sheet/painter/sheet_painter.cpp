@@ -11,7 +11,7 @@
 
 #include "result_sheet.h"
 
-namespace quorvel::printing {
+namespace quorvel::sheet {
 namespace {
 
 // PT Sans from the files the build found, whatever the font configuration
@@ -199,7 +199,7 @@ bool SheetPainter::add(std::string_view svg) {
             return fail(QStringLiteral("неизвестный элемент листа: ") + name);
         shapes.push_back(std::move(shape));
     }
-    const int pages = form::sheetPageCount(svg);
+    const int pages = sheetPageCount(svg);
     if (reader.hasError() || pages < 1) return fail(QStringLiteral("неверный лист результатов"));
 
     if (painter_ == nullptr) {
@@ -210,10 +210,10 @@ bool SheetPainter::add(std::string_view svg) {
     p.setRenderHint(QPainter::Antialiasing);
     for (int page = 0; page < pages; ++page) {
         if (pages_ > 0 && !device_.newPage()) return fail(QStringLiteral("ошибка записи"));
-        const qreal pageTop = page * form::sheetPageHeight * unitsPerMillimetre;
-        const qreal pageHeight = form::sheetPageHeight * unitsPerMillimetre;
+        const qreal pageTop = page * sheetPageHeight * unitsPerMillimetre;
+        const qreal pageHeight = sheetPageHeight * unitsPerMillimetre;
         p.save();
-        p.scale(device_.width() / (form::sheetPageWidth * unitsPerMillimetre),
+        p.scale(device_.width() / (sheetPageWidth * unitsPerMillimetre),
                 device_.height() / pageHeight);
         p.translate(0, -pageTop);
         for (const Shape& shape : shapes) {
@@ -232,4 +232,4 @@ bool SheetPainter::finish() {
     return ended ? problem_.isEmpty() : fail(QStringLiteral("ошибка записи"));
 }
 
-}  // namespace quorvel::printing
+}  // namespace quorvel::sheet

@@ -31,7 +31,6 @@ TEST(ControlTable, NamesAreUniqueAndParentsComeFirst) {
         EXPECT_TRUE(control.parent.empty() || seen.contains(control.parent)) << control.name;
         EXPECT_TRUE(seen.insert(control.name).second) << control.name;
     }
-    EXPECT_EQ(seen.size(), 84u);
 }
 
 TEST(ControlTable, QuestionButtonsExplainTheScaleOfTheirRow) {

@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "byte_stream.h"
+#include "column_map.h"
 #include "job_pool.h"
 #include "program_lines.h"
 
@@ -18,6 +21,7 @@ namespace {
 using batch::exitFormatError;
 using batch::exitScored;
 
+// The help, but for the sexes' spellings, which come from the row rules.
 constexpr std::string_view helpText =
     "Использование: quorvel-score [--raw] [--jobs N] [--sheet ЛИСТ] [-o ВЫХОД]\n"
     "                     [--sheets ФАЙЛ.pdf [--sheet-id СТОЛБЕЦ]] [--] [ФАЙЛ]\n"
@@ -40,7 +44,6 @@ constexpr std::string_view helpText =
     "концы строк, кавычки, пустые строки. Разделитель - тот, что назван в строке\n"
     "sep=, иначе табуляция, «;» или «,», какой чаще встречается в заголовке. Числа -\n"
     "с точкой или десятичной запятой (при разделителе «,» - в кавычках).\n"
-    "Пол: M, male, м, муж, мужской, мужчина или F, female, ж, жен, женский, женщина.\n"
     "\n"
     "К заголовку добавляются столбцы FM1..FM6, FW1..FW6, Psex и error; если они\n"
     "уже есть (таблица посчитана раньше), они заполняются заново на своих местах.\n"
@@ -73,6 +76,21 @@ constexpr std::string_view helpText =
     "Код выхода: 0 - все строки посчитаны, 1 - часть строк отклонена (последняя\n"
     "строка сообщений - сколько строк посчитано и отклонено и первая отклонённая),\n"
     "2 - ошибка вызова, чтения, записи, формата таблицы или нехватка памяти.\n";
+
+// The spellings of one sex, as the help lists them.
+std::string spellings(std::span<const std::string_view> words) {
+    std::string list;
+    for (const std::string_view word : words) list.append(list.empty() ? "" : ", ").append(word);
+    return list;
+}
+
+// The help with every spelling of the sexes that a table may use.
+std::string help() {
+    const std::string_view text = helpText;
+    const std::size_t at = text.find("\nК заголовку");
+    return std::string(text.substr(0, at)) + "Пол: " + spellings(batch::maleWords) + "\nили " +
+           spellings(batch::femaleWords) + ".\n" + std::string(text.substr(at));
+}
 
 // --help and --version: the text, or one line when it cannot be written.
 int answer(std::string_view text) {
@@ -131,7 +149,7 @@ int take(int option, std::string_view value, ScoreArguments& arguments) {
         case Output: arguments.output = value == "-" ? "" : value; break;
         case Sheets: arguments.sheetsPath = value; break;
         case SheetId: arguments.options.sheetIdColumn = value; break;
-        case Help: return answer(helpText);
+        case Help: return answer(help());
         case Version: return answer("quorvel-score " QUORVEL_VERSION "\n");
         default: break;
     }

@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev locales clang-format clang-tidy
   qt6-base-dev qt6-qpa-plugins
+  # Qt's own texts (print dialog, file questions, context menus) in Russian.
+  qt6-translations-l10n
   fonts-paratype fonts-liberation
   xvfb xdotool xclip x11-utils x11-apps netpbm libx11-dev openbox
   dpkg-dev file desktop-file-utils appstream lintian

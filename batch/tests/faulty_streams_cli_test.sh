@@ -60,5 +60,11 @@ expect 2 "--sheet-id действует только вместе с --sheets" -
 expect 0 "" -- "$scorer" "$work/table.csv" --raw --jobs=2 -o"$work/glued.csv"
 grep -q "FM1_raw" "$work/glued.csv" || { echo "FAIL: options after the file not taken"; failures=$((failures + 1)); }
 
+# --help lists every spelling of the sexes that a table may use.
+"$scorer" --help >"$work/help"
+for word in M male м муж муж. мужской мужчина F female ж жен жен. женский женщина; do
+    grep -q -- "[ ,]$word[,.]\|[ ,]$word$" "$work/help" || { echo "FAIL: --help lacks $word"; failures=$((failures + 1)); }
+done
+
 [ "$failures" -eq 0 ] || exit 1
 echo "faulty streams: all checks passed"

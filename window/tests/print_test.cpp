@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "application_style.h"
+#include "qt_translation.h"
 #include "window_fixture.h"
 
 using namespace quorvel::window;
@@ -26,6 +27,8 @@ class PreviewPrinter : public QObject {
     ~PreviewPrinter() override { qApp->removeEventFilter(this); }
 
     int previews() const { return previews_; }
+    // The print dialog's buttons, as it showed them.
+    const QStringList& dialogButtons() const { return dialogButtons_; }
 
    protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -37,6 +40,8 @@ class PreviewPrinter : public QObject {
             QMetaObject::invokeMethod(
                 preview, [preview] { printAction(preview)->trigger(); }, Qt::QueuedConnection);
         } else if (auto* dialog = qobject_cast<QPrintDialog*>(watched)) {
+            for (const QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+                dialogButtons_ << button->text();
             QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
         }
         return false;
@@ -44,14 +49,16 @@ class PreviewPrinter : public QObject {
 
    private:
     static QAction* printAction(QPrintPreviewDialog* preview) {
+        // Qt's own texts are Russian in a Russian locale: the button is «Печать».
         for (QAction* action : preview->findChildren<QAction*>()) {
-            if (action->text().contains("Print", Qt::CaseInsensitive)) return action;
+            if (action->text() == QStringLiteral("Печать")) return action;
         }
         qFatal("the print preview has no print action");
     }
 
     QString path_;
     int previews_ = 0;
+    QStringList dialogButtons_;
 };
 
 QString run(const QString& program, const QStringList& arguments) {
@@ -81,6 +88,7 @@ class PrintTest : public QObject {
     void initTestCase() {
         quietOffscreenNoise();
         useWindowStyle();
+        useQtTranslation();
     }
 
     void ctrlPSavesTheSheetOfTheShownResults() {
@@ -98,6 +106,11 @@ class PrintTest : public QObject {
         pressCtrlP(window.get());
         QCOMPARE(printer.previews(), 1);
         QVERIFY(QFile::exists(pdf));
+        // The print dialog speaks Russian too: no button with a Latin letter.
+        QVERIFY2(printer.dialogButtons().contains(QStringLiteral("Отмена")),
+                 qPrintable(printer.dialogButtons().join(", ")));
+        for (const QString& button : printer.dialogButtons())
+            QVERIFY2(!button.contains(QRegularExpression("[A-Za-z]")), qPrintable(button));
 
         const QString info = run("pdfinfo", {pdf});
         QVERIFY2(info.contains(QRegularExpression("Pages:\\s+1\\n")), qPrintable(info));

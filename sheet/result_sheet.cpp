@@ -54,6 +54,25 @@ std::string number(double value) {
     return out;
 }
 
+// The decimal mark of a person's entries: a comma where any entry was typed
+// with one, else a point.
+char entryMark(const EntryTexts& typed) {
+    return std::any_of(typed.begin(), typed.end(),
+                       [](const std::string& text) { return text.find(',') != std::string::npos; })
+               ? ','
+               : '.';
+}
+
+// An entry as the sheet prints it: its value as a number, in the shortest
+// form that reads back as it (no "+5", "05" or "5,50" beside "5" and "5,5"),
+// with the mark of the person's entries.
+std::string entryNumber(double value, char mark) {
+    char text[32];
+    const auto end = std::to_chars(std::begin(text), std::end(text), value).ptr;
+    std::replace(std::begin(text), end, '.', mark);
+    return {text, end};
+}
+
 std::string trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(' ');
     if (first == std::string_view::npos) return {};
@@ -261,9 +280,10 @@ double writeEntries(SheetWriter& out, const ScoredEntries& subject, double y) {
     const std::string sex =
         std::string(words::sex) + ": " + std::string(male ? words::male : words::female);
     out.text(left, y, sex, bodySize + 0.4, W::Bold, Anchor::Start, "sex");
+    const char mark = entryMark(subject.typed);
     out.text(left + textWidth(sex, bodySize + 0.4, W::Bold) + 8, y,
-             std::string(words::age) + ": " + trimmed(subject.typed[0]), bodySize + 0.4, W::Bold,
-             Anchor::Start, "age");
+             std::string(words::age) + ": " + entryNumber(subject.values.Age, mark), bodySize + 0.4,
+             W::Bold, Anchor::Start, "age");
     y += 8;
     out.text(left, y, words::factors, headingSize, W::Bold);
     y += 4;
@@ -285,11 +305,11 @@ double writeEntries(SheetWriter& out, const ScoredEntries& subject, double y) {
         const std::string_view name = entryBoxNames[box];
         out.line(profileX(1), rowTop, profileX(10), rowTop, 0.1, "#A0A0A0");
         out.text(left, middle + 1.1, name, bodySize, W::Bold);
-        const std::string typed = trimmed(subject.typed[box]);
-        out.text(profileAxisLeft - 3, middle + 1.1, typed,
-                 fittingSize(typed, profileAxisLeft - 3 - (left + 7), bodySize, W::Regular),
-                 W::Regular, Anchor::End, "typed-" + std::string(name));
         const double value = subject.values.*entryFields[box];
+        const std::string shown = entryNumber(value, mark);
+        out.text(profileAxisLeft - 3, middle + 1.1, shown,
+                 fittingSize(shown, profileAxisLeft - 3 - (left + 7), bodySize, W::Regular),
+                 W::Regular, Anchor::End, "typed-" + std::string(name));
         marks.emplace_back(profileX(value), middle);
     }
     out.line(profileX(1), axisTop + rows, profileX(10), axisTop + rows, 0.1, "#A0A0A0");

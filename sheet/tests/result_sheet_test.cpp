@@ -99,12 +99,33 @@ EntryTexts uniform(const std::string& age, const std::string& factor) {
     return texts;
 }
 
+// However they were typed, the entries are printed as numbers in one form.
+TEST(ResultSheet, EntriesArePrintedInOneForm) {
+    struct Case {
+        std::string typed, shown;
+    };
+    for (const Case& c : {Case{"+5", "5"}, Case{"05", "5"}, Case{"5,50", "5,5"}, Case{" 7 ", "7"},
+                          Case{"6.25", "6,25"}}) {
+        EntryTexts typed = uniform("30,0", "5");
+        typed[5] = c.typed;  // F
+        const auto sheet =
+            elementsById(resultSheet(scored(typed, Sex::Female), {"01.02.2026", {}}));
+        EXPECT_EQ(sheet.at("typed-F").text, c.shown) << c.typed;
+        EXPECT_EQ(sheet.at("age").text, std::string(sheet_texts::age) + ": 30") << c.typed;
+    }
+    // With no comma among them, a point.
+    EntryTexts typed = uniform("30", "5");
+    typed[5] = "5.50";
+    const auto sheet = elementsById(resultSheet(scored(typed, Sex::Male), {"01.02.2026", {}}));
+    EXPECT_EQ(sheet.at("typed-F").text, "5.5");
+}
+
 // Where a value lies between the axis's ends, 0 at 1 and 1 at 10.
 double share(double x, double at1, double at10) {
     return (x - at1) / (at10 - at1);
 }
 
-TEST(ResultSheet, FactorMarksStandAtTheirValuesAndShowTheTypedText) {
+TEST(ResultSheet, FactorMarksStandAtTheirValuesAndShowTheEntries) {
     EntryTexts typed = uniform("30", "5");
     typed[1] = "1";      // A
     typed[2] = " 5,5 ";  // B, a half, typed with blanks
@@ -125,9 +146,10 @@ TEST(ResultSheet, FactorMarksStandAtTheirValuesAndShowTheTypedText) {
         EXPECT_GT(y, above) << entryBoxNames[box];
         above = y;
     }
-    // The values as typed (blanks around them aside), the line through the marks.
+    // The values in one form, the mark of the entries (B's comma), and the
+    // line through the marks.
     EXPECT_EQ(sheet.at("typed-B").text, "5,5");
-    EXPECT_EQ(sheet.at("typed-Q4").text, "7.5");
+    EXPECT_EQ(sheet.at("typed-Q4").text, "7,5");
     EXPECT_EQ(sheet.at("age").text, std::string(sheet_texts::age) + ": 30");
     const std::string line = sheet.at("profile-line").attributes.at("points");
     EXPECT_EQ(std::count(line.begin(), line.end(), ','), 16);

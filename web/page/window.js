@@ -110,22 +110,33 @@ const quorvel = (() => {
         if (panelAt >= 0) {
             const next = panelAt + (backward ? -1 : 1);
             if (next >= 0 && next < inPanel.length) {
-                inPanel[next].focus();
+                focusInView(inPanel[next]);
                 return;
             }
         }
         const current = controlOf(document.activeElement);
         const at = panelAt >= 0 ? (backward ? stops.length : -1) : stops.indexOf(current in options ? selected : current);
         if (panelAt < 0 && inPanel.length > 0 && (backward ? at === 0 : at === stops.length - 1)) {
-            inPanel[backward ? inPanel.length - 1 : 0].focus();
+            focusInView(inPanel[backward ? inPanel.length - 1 : 0]);
             return;
         }
         const next =
             at < 0 ? 0 : at >= stops.length ? stops.length - 1 : (at + (backward ? stops.length - 1 : 1)) % stops.length;
         const name = stops[at < 0 && backward ? stops.length - 1 : next];
-        // The window never scrolls to show a control, not even the one its
-        // panel all but hides.
-        (options[name] || byId(name)).focus({ preventScroll: true });
+        focusInView(options[name] || byId(name));
+    }
+
+    // The window's own parts never scroll to show a control, not even the
+    // one its panel all but hides; where the page is larger than the view
+    // (zoomed in on a small screen), the page scrolls until the control is in
+    // view, so that a keyboard user sees the box typed into.
+    function focusInView(element) {
+        element.focus({ preventScroll: true });
+        const box = element.getBoundingClientRect();
+        const past = (low, high, size) => (low < 0 ? low : high > size ? Math.min(high - size, low) : 0);
+        const dx = past(box.left, box.right, document.documentElement.clientWidth);
+        const dy = past(box.top, box.bottom, document.documentElement.clientHeight);
+        if (dx !== 0 || dy !== 0) window.scrollBy(dx, dy);
     }
 
     // Some engines (WebKitGTK) give Shift+Tab no key name: its code and key

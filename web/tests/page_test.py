@@ -382,6 +382,27 @@ class Keyboard(PageCase):
         self.assertEqual(driver.execute_script(
             f"return {panel}.querySelector('.caption').getBoundingClientRect().left"), caption)
 
+    def test_tab_brings_each_control_into_view_on_a_small_screen(self):
+        # 200% zoom on a 1024x768 screen: a 512x384 view of the page.
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                               {"width": 512, "height": 384, "deviceScaleFactor": 2, "mobile": False})
+        try:
+            self.setUp()
+            outside = []
+            for _ in KEYBOARD_ORDER[1:]:
+                self.press(Keys.TAB)
+                inside = driver.execute_script(
+                    "const box = document.activeElement.getBoundingClientRect();"
+                    "const view = document.documentElement;"
+                    "return box.top >= 0 && box.left >= 0 && box.bottom <= view.clientHeight"
+                    " && box.right <= view.clientWidth;")
+                if not inside:
+                    outside.append(self.focused())
+            self.assertEqual(outside, [])
+            self.assertGreater(driver.execute_script("return window.scrollY"), 0)
+        finally:
+            driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
     def test_shift_tab_without_a_key_name_still_goes_back(self):
         # As WebKitGTK sends it: no key name, but the code and key code of Tab.
         self.click("Age")

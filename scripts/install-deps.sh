@@ -25,6 +25,8 @@ packages=(
   # WebKitGTK to test it in.
   wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 lld-14
   chromium chromium-driver python3-selenium firefox-esr webkit2gtk-driver
+  # WebKitGTK's own print operation, from Python, for the printed sheet.
+  gir1.2-webkit2-4.1 python3-gi
 )
 
 # The locales that the window tests run under, besides C.UTF-8.

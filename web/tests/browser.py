@@ -2,12 +2,26 @@
 
 import os
 import shutil
+import subprocess
 import tempfile
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
+
+
+def start_xvfb():
+    """An X server of the test's own, on the display it picks, which
+    DISPLAY then names; returns its process."""
+    # Xvfb writes the display it chose to the pipe once it is ready.
+    ready, written = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(written), "-screen", "0", "1280x1024x24",
+                               "-nolisten", "tcp"], pass_fds=[written], stderr=subprocess.DEVNULL)
+    os.close(written)
+    with os.fdopen(ready) as display:
+        os.environ["DISPLAY"] = ":" + display.readline().strip()
+    return server
 
 
 def find(program, setting):

@@ -9,14 +9,10 @@ import subprocess
 import tempfile
 import unittest
 
-# GTK takes its display when it is imported: Xvfb first, which writes the
-# display it chose to the pipe once it is ready.
-_ready, _written = os.pipe()
-xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(_written), "-screen", "0", "1280x1024x24",
-                         "-nolisten", "tcp"], pass_fds=[_written], stderr=subprocess.DEVNULL)
-os.close(_written)
-with os.fdopen(_ready) as _display:
-    os.environ["DISPLAY"] = ":" + _display.readline().strip()
+import browser
+
+# GTK takes its display when it is imported: the X server first.
+xvfb = browser.start_xvfb()
 
 import gi  # noqa: E402
 

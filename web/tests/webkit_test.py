@@ -32,13 +32,7 @@ driver = None
 
 def setUpModule():
     global xvfb, driver
-    # Xvfb writes the display it chose to the pipe once it is ready.
-    ready, written = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(written), "-screen", "0", "1280x1024x24",
-                             "-nolisten", "tcp"], pass_fds=[written], stderr=subprocess.DEVNULL)
-    os.close(written)
-    with os.fdopen(ready) as display:
-        os.environ["DISPLAY"] = ":" + display.readline().strip()
+    xvfb = browser.start_xvfb()
     driver = webdriver.WebKitGTK(options=webdriver.WebKitGTKOptions())
 
 

@@ -163,9 +163,25 @@ class SheetWriter {
                  "\" stroke-width=\"" + number(width) + "\"/>\n";
     }
 
-    void rect(double x, double y, double width, double height, std::string_view fill) {
-        body_ += "<rect x=\"" + number(x) + "\" y=\"" + number(y) + "\" width=\"" + number(width) +
+    void rect(double x, double y, double width, double height, std::string_view fill,
+              std::string_view id = {}) {
+        body_ += "<rect";
+        if (!id.empty()) body_ += " id=\"" + std::string(id) + "\"";
+        body_ += " x=\"" + number(x) + "\" y=\"" + number(y) + "\" width=\"" + number(width) +
                  "\" height=\"" + number(height) + "\" fill=\"" + std::string(fill) + "\"/>\n";
+    }
+
+    // A rectangle set off in a light tone and hatched with fine diagonal
+    // lines: the tone shows on screen, the hatching survives a black-and-
+    // white copy, where a light grey drops out.
+    void hatchedRect(double x, double y, double width, double height, std::string_view id) {
+        rect(x, y, width, height, "#E0E0E0", id);
+        constexpr double spacing = 1.5;
+        // Lines x - y = c, from the rectangle's bottom left corner to its top right.
+        for (double c = x - (y + height) + spacing / 2; c < x + width - y; c += spacing) {
+            const double from = std::max(x, y + c), to = std::min(x + width, y + height + c);
+            if (to > from) line(from, from - c, to, to - c, 0.1, "#000000");
+        }
     }
 
     void circle(double x, double y, double radius, std::string_view id) {
@@ -291,19 +307,20 @@ double writeEntries(SheetWriter& out, const ScoredEntries& subject, double y) {
     const double rows = double(entryBoxCount - 1) * profileRow;
     const double axisTop = y + 3;
     // The poles of the sten scale, set off.
-    out.rect(profileX(1), axisTop, profileX(3) - profileX(1), rows, "#E0E0E0");
-    out.rect(profileX(8), axisTop, profileX(10) - profileX(8), rows, "#E0E0E0");
+    out.hatchedRect(profileX(1), axisTop, profileX(3) - profileX(1), rows, "low-range");
+    out.hatchedRect(profileX(8), axisTop, profileX(10) - profileX(8), rows, "high-range");
     for (int sten = 1; sten <= 10; ++sten) {
         const double x = profileX(sten);
         out.text(x, y + 2, std::to_string(sten), smallSize, W::Regular, Anchor::Middle);
-        out.line(x, axisTop, x, axisTop + rows, 0.15, "#808080");
+        // Dark enough to stay in a black-and-white copy.
+        out.line(x, axisTop, x, axisTop + rows, 0.15, "#404040");
     }
     std::vector<std::pair<double, double>> marks;
     for (std::size_t box = 1; box < entryBoxCount; ++box) {
         const double rowTop = axisTop + double(box - 1) * profileRow;
         const double middle = rowTop + profileRow / 2;
         const std::string_view name = entryBoxNames[box];
-        out.line(profileX(1), rowTop, profileX(10), rowTop, 0.1, "#A0A0A0");
+        out.line(profileX(1), rowTop, profileX(10), rowTop, 0.15, "#404040");
         out.text(left, middle + 1.1, name, bodySize, W::Bold);
         const double value = subject.values.*entryFields[box];
         const std::string shown = entryNumber(value, mark);
@@ -312,7 +329,7 @@ double writeEntries(SheetWriter& out, const ScoredEntries& subject, double y) {
                  W::Regular, Anchor::End, "typed-" + std::string(name));
         marks.emplace_back(profileX(value), middle);
     }
-    out.line(profileX(1), axisTop + rows, profileX(10), axisTop + rows, 0.1, "#A0A0A0");
+    out.line(profileX(1), axisTop + rows, profileX(10), axisTop + rows, 0.15, "#404040");
     out.shape("polyline", marks, "fill=\"none\" stroke=\"#000000\" stroke-width=\"0.35\"",
               "profile-line");
     for (std::size_t i = 0; i < marks.size(); ++i) {

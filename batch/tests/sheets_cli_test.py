@@ -6,6 +6,7 @@ Run by CTest with the scorer's path as the argument."""
 
 import os
 import pathlib
+import re
 import subprocess
 import sys
 import tempfile
@@ -43,6 +44,28 @@ def run(*arguments, stdin=None):
 def pdf_text(path, page):
     return subprocess.run(["pdftotext", "-f", str(page), "-l", str(page), "-layout", str(path), "-"],
                           capture_output=True, text=True, check=True).stdout
+
+
+def read_pgm(path):
+    """A binary PGM's width, height and grey levels."""
+    data = path.read_bytes()
+    magic, size, depth, pixels = data.split(b"\n", 3)
+    width, height = map(int, size.split())
+    return width, height, pixels
+
+
+def word_boxes(path):
+    """The first page's words with their boxes, in points: (text, x0, y0, x1, y1)."""
+    html = subprocess.run(["pdftotext", "-f", "1", "-l", "1", "-bbox", str(path), "-"],
+                          capture_output=True, text=True, check=True).stdout
+    return [(text, float(x0), float(y0), float(x1), float(y1)) for x0, y0, x1, y1, text in
+            re.findall(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>',
+                       html)]
+
+
+def words_y(words, text, bottom=False):
+    """Where the first word of that text stands, its top (or bottom)."""
+    return next((y1 if bottom else y0) for word, x0, y0, x1, y1 in words if word == text)
 
 
 def pages(path):
@@ -93,6 +116,37 @@ class Sheets(unittest.TestCase):
         for font in fonts:
             self.assertIn("PTSans", font)
             self.assertEqual(font.split()[-5], "yes", font)  # emb
+
+    def test_the_pole_ranges_and_the_grid_survive_a_black_and_white_copy(self):
+        # A copier's view: 300 dpi, every pixel black or white at 50%.
+        pdf = self.work / "sheets.pdf"
+        run("--sheets", str(pdf), str(self.table))
+        subprocess.run(["pdftoppm", "-f", "1", "-l", "1", "-r", "300", "-gray", str(pdf),
+                        str(self.work / "page")], check=True)
+        width, height, pixels = read_pgm(next(self.work.glob("page*.pgm")))
+        black = [[pixels[y * width + x] < 128 for x in range(width)] for y in range(height)]
+        # Where the profile stands, from its sten labels and its rows' letters.
+        words = word_boxes(pdf)
+        stens = {text: (x0 + x1) / 2 for text, x0, y0, x1, y1 in words if y0 < words_y(words, "A")
+                 and text in ("1", "3", "4", "7", "8", "10")}
+        top = words_y(words, "A") - 1
+        bottom = words_y(words, "Q4", bottom=True) + 1
+        dots = 300 / 72
+
+        def share(left, right):
+            cells = [black[y][x] for y in range(int(top * dots), int(bottom * dots))
+                     for x in range(int(left * dots) + 3, int(right * dots) - 3)]
+            return sum(cells) / len(cells)
+
+        # The ranges hold no mark here (every factor is 5): what is black in
+        # them is their hatching and the grid.
+        self.assertGreater(share(stens["1"], stens["3"]), 0.1)
+        self.assertGreater(share(stens["8"], stens["10"]), 0.1)
+        # Every sten's line runs the whole height of the profile.
+        for sten in ("4", "7"):
+            column = [any(black[y][x] for x in range(int(stens[sten] * dots) - 2, int(stens[sten] * dots) + 3))
+                      for y in range(int(top * dots), int(bottom * dots))]
+            self.assertGreater(sum(column) / len(column), 0.95, sten)
 
     def test_an_unwritable_path_is_one_line_and_the_table_still_complete(self):
         for path in (self.work / "missing" / "sheets.pdf", self.work):

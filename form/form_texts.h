@@ -52,6 +52,14 @@ inline constexpr std::string_view belowAxis = "ниже 1";
 inline constexpr std::string_view aboveAxis = "выше 10";
 inline constexpr std::string_view interpretations = "Пояснения к шкалам";
 inline constexpr std::string_view readingScales = "Как читать шкалы";
+// The sheet's own account of its axes (the window's help keeps its wording).
+inline constexpr std::string_view readingScalesOnSheet =
+    "Оценка по каждой шкале выражается в стенах от 1 до 10. Название шкалы называет сначала "
+    "высокий полюс, затем низкий; на оси шкалы высокий полюс - справа, у 10 стенов, низкий - "
+    "слева, у 1 стена. Значения от 8 до 10 стенов считаются высокими, от 1 до 3 стенов - "
+    "низкими; 7 стенов означают тенденцию к высокому значению, 4 стена - тенденцию к низкому "
+    "значению, а 5-6 стенов - средние значения, то есть равновесие тенденций, которые отражает "
+    "шкала.";
 inline constexpr std::string_view page = "Страница";
 inline constexpr std::string_view of = "из";
 inline constexpr std::string_view computedBy =

@@ -20,7 +20,6 @@ using form::interpretationText;
 using form::markupText;
 using form::programTitle;
 using form::programVersion;
-using form::readingScalesText;
 using form::windowCaption;
 using W = SheetWeight;
 
@@ -201,6 +200,12 @@ class SheetWriter {
 
     // Whether a band of that height still fits on the page at y.
     bool fits(double y, double height) const { return y + height <= pageTop() + bodyBottom; }
+
+    // How many lines of that height still fit on the page at y.
+    std::size_t linesLeft(double y, double height) const {
+        const double room = pageTop() + bodyBottom - y;
+        return room <= 0 ? 0 : std::size_t(std::floor(room / height + 1e-9));
+    }
 
     // The next line of running text at y, on a new page when the body is full.
     double lineAt(double& y, double height) {
@@ -393,22 +398,31 @@ double writeScales(SheetWriter& out, const ScoredEntries& subject, double y) {
 }
 
 // A heading and its paragraph, flowing onto the next page if need be.
-void writeParagraph(SheetWriter& out, double& y, std::string_view heading, std::string_view text) {
+// A heading and its text. A page break within it leaves at least two of its
+// lines on either page, the heading with them: never one line alone.
+void writeParagraph(SheetWriter& out, double& y, std::string_view heading, std::string_view text,
+                    std::string_view key) {
     const double height = paragraphSize * lineGap;
-    // A heading stays with the first line of its text.
-    if (!out.fits(y, height * 2)) out.newPage(y);
-    out.text(left, out.lineAt(y, height), heading, paragraphSize, W::Bold);
-    for (const std::string& line : wrapped(text, right - left, paragraphSize, W::Regular)) {
-        out.text(left, out.lineAt(y, height), line, paragraphSize);
+    const std::vector<std::string> lines = wrapped(text, right - left, paragraphSize, W::Regular);
+    const auto onThisPage = [&] {
+        const std::size_t room = out.linesLeft(y, height);
+        return std::min(room > 0 ? room - 1 : 0, lines.size());  // under the heading
+    };
+    std::size_t first = onThisPage();
+    if (lines.size() - first == 1) --first;  // the last line goes over with the one before it
+    if (first < std::min<std::size_t>(2, lines.size())) {
+        out.newPage(y);
+        first = onThisPage();
+    }
+    const std::string id(key);
+    out.text(left, out.lineAt(y, height), heading, paragraphSize, W::Bold, Anchor::Start,
+             "heading-" + id);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i == first) out.newPage(y);
+        out.text(left, out.lineAt(y, height), lines[i], paragraphSize, W::Regular, Anchor::Start,
+                 "line-" + id + "-" + std::to_string(i));
     }
     y += 1.5;
-}
-
-// How many millimetres a paragraph with its heading takes.
-double paragraphHeight(std::string_view text) {
-    return paragraphSize * lineGap *
-               double(1 + wrapped(text, right - left, paragraphSize, W::Regular).size()) +
-           1.5;
 }
 
 }  // namespace
@@ -433,12 +447,10 @@ std::string resultSheet(const ScoredEntries& subject, const SheetFacts& facts) {
     out.text(left, y, words::interpretations, headingSize, W::Bold);
     y += 2;
     for (const ProfileScale& scale : *subject.scores.scales) {
-        writeParagraph(out, y, scale.caption, interpretationText(scale.id));
+        writeParagraph(out, y, scale.caption, interpretationText(scale.id), scale.id);
     }
-    // The help text's account of the poles, where room is left for it.
-    if (out.fits(y, paragraphHeight(readingScalesText))) {
-        writeParagraph(out, y, words::readingScales, readingScalesText);
-    }
+    // How the axes above read, on every sheet.
+    writeParagraph(out, y, words::readingScales, words::readingScalesOnSheet, "reading");
     out.footers();
     return out.document();
 }

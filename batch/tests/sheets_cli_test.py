@@ -91,21 +91,25 @@ class Sheets(unittest.TestCase):
         self.assertTrue(count.startswith(f"quorvel-score: {self.table}: посчитано строк: 4, "
                                          "отклонено: 2;"), count)
         info = pages(pdf)
-        self.assertEqual(info["Pages"], "4")
         self.assertIn("595 x 842", info["Page size"])  # A4
         scored = [row for row in ROWS if row[0] not in ("A-003", "A-005")]
         verdicts = [line.split(";")[-2] for line in self.plain.stdout.decode().splitlines()[1:]]
         verdicts = [v for v, row in zip(verdicts, ROWS) if row in scored]
-        for page, ((code, sex, age, factor), verdict) in enumerate(zip(scored, verdicts), 1):
+        # A sheet begins on the page that names the sex; a woman's takes two.
+        first_pages = [page for page in range(1, int(info["Pages"]) + 1)
+                       if "Пол: " in pdf_text(pdf, page)]
+        self.assertEqual(len(first_pages), 4)
+        self.assertEqual(info["Pages"], "6")
+        for page, (code, sex, age, factor), verdict in zip(first_pages, scored, verdicts):
             text = pdf_text(pdf, page)
             self.assertIn(code, text, page)
             self.assertIn(verdict, text, page)
             self.assertIn(f"Возраст: {age}", text, page)
             self.assertIn("мужской" if sex == "M" else "женский", text, page)
             self.assertIn(factor, text, page)
-        self.assertIn("Мужчины", pdf_text(pdf, 1))
-        self.assertIn("Женщины", pdf_text(pdf, 2))
-        self.assertIn("ниже 1", pdf_text(pdf, 4))
+        self.assertIn("Мужчины", pdf_text(pdf, first_pages[0]))
+        self.assertIn("Женщины", pdf_text(pdf, first_pages[1]))
+        self.assertIn("ниже 1", pdf_text(pdf, first_pages[3]))
 
     def test_every_font_is_embedded(self):
         pdf = self.work / "sheets.pdf"
@@ -116,6 +120,19 @@ class Sheets(unittest.TestCase):
         for font in fonts:
             self.assertIn("PTSans", font)
             self.assertEqual(font.split()[-5], "yes", font)  # emb
+
+    def test_every_sheet_says_how_its_axes_read(self):
+        # Both sexes, codes of one to several lines.
+        rows = [HEADER] + [";".join([f"{'Код-' * (i % 40)}{i}", "MF"[i % 2], "30", *["5"] * 16])
+                           for i in range(1000)]
+        table = self.work / "many.csv"
+        table.write_text("\n".join(rows) + "\n", encoding="utf-8")
+        pdf = self.work / "many.pdf"
+        self.assertEqual(run("--sheets", str(pdf), "--sheet-id", "code", str(table)).returncode, 0)
+        text = subprocess.run(["pdftotext", str(pdf), "-"], capture_output=True, text=True,
+                              check=True).stdout
+        self.assertEqual(text.count("Как читать шкалы"), 1000)
+        self.assertEqual(text.count("высокий полюс - справа"), 1000)
 
     def test_the_pole_ranges_and_the_grid_survive_a_black_and_white_copy(self):
         # A copier's view: 300 dpi, every pixel black or white at 50%.

@@ -214,7 +214,7 @@ class Workbooks(unittest.TestCase):
         self.assertIn(f"{pdf}: листов результатов: 5", result.stderr.decode())
         text = subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True, text=True,
                               check=True).stdout
-        self.assertEqual(text.count("ФИО / шифр"), 5)
+        self.assertEqual(text.count("Пол: "), 5)  # on the first page of each sheet
         for code in ("007", "008", "009", "015", "017"):
             self.assertIn(code, text)
 

@@ -281,5 +281,46 @@ TEST(ResultSheet, InterpretationsOverflowOntoASecondPageOnly) {
     }
 }
 
+// Every sheet, both sexes, codes from none to several lines: the account of
+// the axes is there whole; no paragraph leaves one line alone on a page; no
+// line runs past the margin.
+TEST(ResultSheet, EveryParagraphWholeWithNoLoneLineAndInsideTheMargins) {
+    for (const Sex sex : {Sex::Male, Sex::Female}) {
+        for (std::size_t length = 0; length <= 600; length += 25) {
+            const std::string code(length, 'W');
+            const std::string svg = resultSheet(scored(uniform("30", "5"), sex), {"x", code});
+            const auto sheet = elementsById(svg);
+            ASSERT_TRUE(sheet.contains("heading-reading")) << length;
+            std::map<std::string, std::map<int, int>> linesOnPage;  // by paragraph, by page
+            std::string reading;
+            for (const auto& [id, element] : sheet) {
+                if (element.tag != "text") continue;
+                const Element& text = element;
+                const double right =
+                    text.attributes.contains("text-anchor")
+                        ? text.number("x")
+                        : text.number("x") + textWidth(text.text, text.number("font-size"),
+                                                       text.attributes.contains("font-weight")
+                                                           ? SheetWeight::Bold
+                                                           : SheetWeight::Regular);
+                EXPECT_LE(right, sheetPageWidth - 17.9) << id << " " << length;
+                if (!id.starts_with("line-")) continue;
+                const std::string key = id.substr(5, id.rfind('-') - 5);
+                ++linesOnPage[key][int(text.number("y") / sheetPageHeight)];
+                if (key == "reading") reading += text.text + " ";
+            }
+            for (const auto& [key, pages] : linesOnPage) {
+                if (pages.size() < 2) continue;
+                for (const auto& [page, count] : pages)
+                    EXPECT_GE(count, 2) << key << " page " << page << " " << length;
+            }
+            std::string expected(sheet_texts::readingScalesOnSheet);
+            std::erase(expected, ' ');
+            std::erase(reading, ' ');
+            EXPECT_EQ(reading, expected) << length;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quorvel::sheet

@@ -529,7 +529,12 @@ class ResultSheet(PageCase):
         self.type_into("Age", "44")
         self.assertIn("Возраст: 30", self.sheet())
         info, text = self.print_pdf()
-        self.assertRegex(info, r"Pages:\s+1\n")
+        # One printed page for each of the sheet's pages (a woman's texts with
+        # the account of the axes take two), and no blank one.
+        sheet_pages = driver.execute_script(
+            "return new DOMParser().parseFromString(quorvel.sheet(), 'image/svg+xml')"
+            ".documentElement.viewBox.baseVal.height / 297")
+        self.assertRegex(info, rf"Pages:\s+{round(sheet_pages)}\n")
         self.assertRegex(info, r"Page size:.*\(A4\)")
         for expected in ["Возраст: 30", half, "женский", self.element("Psex").get_attribute("value"),
                          "Романтичность-приземленность", "Экзальтированность - строгость",

@@ -48,6 +48,10 @@ inline constexpr std::string_view factor = "Фактор";
 inline constexpr std::string_view lowRange = "1-3: низкие";
 inline constexpr std::string_view highRange = "8-10: высокие";
 inline constexpr std::string_view scales = "Шкалы профиля";
+// A score's level, beside it: 1-3 low, 4-7 middle, 8-10 high.
+inline constexpr std::string_view lowLevel = "низкий";
+inline constexpr std::string_view middleLevel = "средний";
+inline constexpr std::string_view highLevel = "высокий";
 inline constexpr std::string_view belowAxis = "ниже 1";
 inline constexpr std::string_view aboveAxis = "выше 10";
 inline constexpr std::string_view interpretations = "Пояснения к шкалам";

@@ -347,6 +347,12 @@ double writeEntries(SheetWriter& out, const ScoredEntries& subject, double y) {
     return below;
 }
 
+// A shown score's level in words, as the help reads the stens (a score off
+// the axis has the level of the end it is past).
+std::string_view levelOf(int score) {
+    return score <= 3 ? words::lowLevel : score <= 7 ? words::middleLevel : words::highLevel;
+}
+
 // The six scales of the chosen sex, each on an axis from 1 to 10 with its
 // low pole at 1 and its high pole at 10.
 double writeScales(SheetWriter& out, const ScoredEntries& subject, double y) {
@@ -374,6 +380,8 @@ double writeScales(SheetWriter& out, const ScoredEntries& subject, double y) {
         }
         int value = 0;
         std::from_chars(shown.data(), shown.data() + shown.size(), value);
+        out.text(right, axis + 1, levelOf(value), smallSize, W::Regular, Anchor::End,
+                 "level-" + id);
         if (value >= 1 && value <= 10) {
             out.circle(scaleX(value), axis, 1.2, "mark-" + id);
         } else {

@@ -180,6 +180,30 @@ TEST(ResultSheet, ScalesOfTheChosenSexWithTheirScoresOnTheAxis) {
     }
 }
 
+// Beside each score its level: 1-3 low, 4-7 middle, 8-10 high.
+TEST(ResultSheet, EachScoreHasItsLevelInWords) {
+    struct Case {
+        std::string factors;
+        Sex sex;
+        std::string scale, shown;
+        std::string_view level;
+    };
+    for (const Case& c : {Case{"5", Sex::Male, "FM4", "4", sheet_texts::middleLevel},
+                          Case{"5", Sex::Male, "FM1", "5", sheet_texts::middleLevel},
+                          Case{"1", Sex::Female, "FW1", "1", sheet_texts::lowLevel},
+                          Case{"10", Sex::Female, "FW3", "10", sheet_texts::highLevel},
+                          Case{"10", Sex::Female, "FW2", "7", sheet_texts::middleLevel}}) {
+        const auto sheet =
+            elementsById(resultSheet(scored(uniform("30", c.factors), c.sex), {"x", {}}));
+        ASSERT_EQ(sheet.at("score-" + c.scale).text, c.shown) << c.scale;
+        EXPECT_EQ(sheet.at("level-" + c.scale).text, c.level) << c.scale;
+    }
+    // Past the axis's low end (a man of 50 with every factor 1 shows 0 on FM4): low.
+    const auto beyond = elementsById(resultSheet(scored(uniform("50", "1"), Sex::Male), {"x", {}}));
+    ASSERT_EQ(beyond.at("score-FM4").text, "0");
+    EXPECT_EQ(beyond.at("level-FM4").text, sheet_texts::lowLevel);
+}
+
 TEST(ResultSheet, PolesStandAtTheirOwnEndsOfTheAxis) {
     const std::string svg = resultSheet(scored(uniform("30", "5"), Sex::Female), {"x", {}});
     const auto sheet = elementsById(svg);

@@ -126,8 +126,10 @@ def main():
     page = pathlib.Path(sys.argv[1]).resolve()
     native_ns = float(sys.argv[2])
     module = page.with_suffix(".wasm")
-    print(f"page file: {page.stat().st_size} bytes (goal under 600 KB = 614400), "
-          f"of which the module {module.stat().st_size} bytes before base64")
+    fonts = sum(f.stat().st_size for f in page.parent.glob("pt-sans-*.woff2"))
+    print(f"page file: {page.stat().st_size} bytes (goal under 700 KB = 716800), "
+          f"of which the module {module.stat().st_size} bytes before base64 and PT Sans "
+          f"{fonts} bytes before base64")
 
     blank = pathlib.Path(tempfile.mkdtemp()) / "blank.html"
     # Ready for input as Quorvel is: its one box holds the focus.

@@ -12,6 +12,8 @@ packages=(
   # Qt's own texts (print dialog, file questions, context menus) in Russian.
   qt6-translations-l10n
   fonts-paratype fonts-liberation
+  # The page carries PT Sans, subset and made WOFF2 at build time.
+  python3-fonttools python3-brotli
   xvfb xdotool xclip x11-utils x11-apps netpbm libx11-dev openbox
   dpkg-dev file desktop-file-utils appstream lintian
   # Result sheets read back from PDF in the tests.

@@ -62,14 +62,25 @@ char entryMark(const EntryTexts& typed) {
                : '.';
 }
 
-// An entry as the sheet prints it: its value as a number, in the shortest
-// form that reads back as it (no "+5", "05" or "5,50" beside "5" and "5,5"),
-// with the mark of the person's entries.
-std::string entryNumber(double value, char mark) {
-    char text[32];
-    const auto end = std::to_chars(std::begin(text), std::end(text), value).ptr;
-    std::replace(std::begin(text), end, '.', mark);
-    return {text, end};
+// An entry as the sheet prints it: its number in its plainest decimal form
+// (no "+5", "05" or "5,50" beside "5" and "5,5"), with the mark of the
+// person's entries. The entry passed the checks, so it is a plain decimal:
+// blanks around, a sign, digits, a mark.
+std::string entryNumber(std::string_view typed, char mark) {
+    std::string_view text = typed;
+    text.remove_prefix(std::min(text.find_first_not_of(" \t"), text.size()));
+    text = text.substr(0, text.find_last_not_of(" \t") + 1);
+    const bool negative = text.starts_with('-');
+    if (text.starts_with('-') || text.starts_with('+')) text.remove_prefix(1);
+    constexpr std::string_view digits = "0123456789";
+    std::string_view whole = text.substr(0, text.find_first_not_of(digits));
+    std::string_view fraction = text.substr(whole.size());
+    fraction.remove_prefix(std::min(fraction.find_first_of(digits), fraction.size()));
+    whole.remove_prefix(std::min(whole.find_first_not_of('0'), whole.size()));
+    fraction = fraction.substr(0, fraction.find_last_not_of('0') + 1);
+    std::string number = whole.empty() ? "0" : std::string(whole);
+    if (!fraction.empty()) number.append(1, mark).append(fraction);
+    return negative && number != "0" ? "-" + number : number;
 }
 
 std::string trimmed(std::string_view text) {
@@ -303,7 +314,7 @@ double writeEntries(SheetWriter& out, const ScoredEntries& subject, double y) {
     out.text(left, y, sex, bodySize + 0.4, W::Bold, Anchor::Start, "sex");
     const char mark = entryMark(subject.typed);
     out.text(left + textWidth(sex, bodySize + 0.4, W::Bold) + 8, y,
-             std::string(words::age) + ": " + entryNumber(subject.values.Age, mark), bodySize + 0.4,
+             std::string(words::age) + ": " + entryNumber(subject.typed[0], mark), bodySize + 0.4,
              W::Bold, Anchor::Start, "age");
     y += 8;
     out.text(left, y, words::factors, headingSize, W::Bold);
@@ -328,7 +339,7 @@ double writeEntries(SheetWriter& out, const ScoredEntries& subject, double y) {
         out.line(profileX(1), rowTop, profileX(10), rowTop, 0.15, "#404040");
         out.text(left, middle + 1.1, name, bodySize, W::Bold);
         const double value = subject.values.*entryFields[box];
-        const std::string shown = entryNumber(value, mark);
+        const std::string shown = entryNumber(subject.typed[box], mark);
         out.text(profileAxisLeft - 3, middle + 1.1, shown,
                  fittingSize(shown, profileAxisLeft - 3 - (left + 7), bodySize, W::Regular),
                  W::Regular, Anchor::End, "typed-" + std::string(name));

@@ -3,7 +3,8 @@
 // so that nothing of the layout or the words is written a second time.
 //
 //   quorvel-page --style page.css --print-style sheet_print.css --script core.js --script ...
-//                --module quorvel.wasm --page quorvel.html [--table table.json]
+//                --module quorvel.wasm --font-regular R.woff2 --font-bold B.woff2
+//                --page quorvel.html [--table table.json]
 //
 // --table also writes the control table as JSON, for the page's tests.
 
@@ -256,19 +257,31 @@ void writeTablePanel(std::ostream& out) {
         << markupText(table::save) << "</button>\n</section>\n";
 }
 
+// The sheet's face, carried by the page: "PT Sans" wherever the system has
+// none, for the window's captions and the sheet alike.
+std::string fontFaces(const std::string& regular, const std::string& bold) {
+    std::string faces;
+    for (const auto& [weight, font] : {std::pair{"normal", &regular}, std::pair{"bold", &bold}}) {
+        faces += "@font-face { font-family: \"PT Sans\"; font-weight: " + std::string(weight) +
+                 "; src: url(data:font/woff2;base64," + base64(*font) + ") format(\"woff2\"); }\n";
+    }
+    return faces;
+}
+
 void writePage(std::ostream& out, const std::string& style, const std::string& printStyle,
-               const std::string& script, const std::string& module) {
+               const std::string& script, const std::string& module, const std::string& fonts) {
     out << "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n"
            // Nothing leaves the machine: no connection, no fetch of any kind.
            "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
            "script-src 'unsafe-inline' 'wasm-unsafe-eval'; style-src 'unsafe-inline'; "
            // The table panel's worker, made from the page's own script.
            "worker-src blob:; "
-           "img-src data:; connect-src 'none'; form-action 'none'; base-uri 'none'\">\n"
+           "img-src data:; font-src data:; connect-src 'none'; form-action 'none'; base-uri "
+           "'none'\">\n"
            "<meta name=\"viewport\" content=\"width=device-width\">\n"
            "<link rel=\"icon\" href=\"data:,\">\n<title>"
         << markupText(quorvel::form::windowCaption) << "</title>\n<style>\n"
-        << style
+        << fonts << style
         << "</style>\n"
            // Off until a result sheet is there to print.
            "<style id=\"sheetPrint\" media=\"not all\">\n"
@@ -311,10 +324,11 @@ int main(int argc, char** argv) {
         else
             options[argv[i]] = argv[i + 1];
     }
-    std::string style, printStyle, script = "\"use strict\";\n", module;
+    std::string style, printStyle, script = "\"use strict\";\n", module, regular, bold;
     for (const auto& [option, contents] :
          {std::pair{"--style", &style}, std::pair{"--print-style", &printStyle},
-          std::pair{"--module", &module}}) {
+          std::pair{"--module", &module}, std::pair{"--font-regular", &regular},
+          std::pair{"--font-bold", &bold}}) {
         if (!options.contains(option) || !readFile(options[option], *contents)) {
             std::cerr << "quorvel-page: cannot read " << option << " " << options[option] << "\n";
             return 2;
@@ -329,13 +343,12 @@ int main(int argc, char** argv) {
         script += part + "\n";
     }
     if (!options.contains("--page")) {
-        std::cerr
-            << "quorvel-page: usage: --style F --print-style F --script F... --module F --page F "
-               "[--table F]\n";
+        std::cerr << "quorvel-page: usage: --style F --print-style F --script F... --module F "
+                     "--font-regular F --font-bold F --page F [--table F]\n";
         return 2;
     }
     std::ofstream page(options["--page"], std::ios::binary);
-    writePage(page, style, printStyle, script, module);
+    writePage(page, style, printStyle, script, module, fontFaces(regular, bold));
     page.close();
     if (!page) {
         std::cerr << "quorvel-page: cannot write " << options["--page"] << "\n";

@@ -86,8 +86,10 @@ class WebKitPrint(unittest.TestCase):
         self.assertRegex(info, r"Page size:.*\(A4\)")
         text = subprocess.run(["pdftotext", "-layout", str(pdf), "-"], capture_output=True, text=True,
                               check=True).stdout
-        for expected in ["Возраст: 30", "мужской", "Пояснения к шкалам"]:
-            self.assertIn(expected, text)
+        # pdftotext guesses the spaces from the glyphs' places: compared without them.
+        spaceless = "".join(text.split())
+        for expected in ["Возраст:30", "мужской", "Пояснениякшкалам"]:
+            self.assertIn(expected, spaceless)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,86 @@
+"""The page on a computer without PT Sans: headless Chromium with the face
+hidden from fontconfig prints the sheet in the PT Sans the page carries,
+embedded in the PDF, every word inside the margins, with the lines the sheet
+drew. Run by CTest with QUORVEL_PAGE."""
+
+import base64
+import os
+import pathlib
+import re
+import subprocess
+import tempfile
+import unittest
+
+CONFIG = pathlib.Path(tempfile.mkdtemp(prefix="quorvel-fonts-")) / "fonts.conf"
+CONFIG.write_text("""<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>
+  <selectfont><rejectfont><pattern>
+    <patelt name="family"><string>PT Sans</string></patelt>
+  </pattern></rejectfont></selectfont>
+</fontconfig>
+""", encoding="utf-8")
+# Before the browser starts, which reads it once.
+os.environ["FONTCONFIG_FILE"] = str(CONFIG)
+
+import browser  # noqa: E402
+
+PAGE = pathlib.Path(os.environ["QUORVEL_PAGE"]).resolve()
+# The sheet's right margin, in points: 192 mm.
+MARGIN = 192 / 25.4 * 72
+
+driver = None
+
+
+def setUpModule():
+    global driver
+    driver = browser.start("ru")
+
+
+def tearDownModule():
+    browser.stop(driver)
+
+
+class WithoutTheSystemsFont(unittest.TestCase):
+    def test_the_system_has_no_pt_sans(self):
+        listed = subprocess.run(["fc-list", ":family=PT Sans"], capture_output=True, text=True,
+                                check=True).stdout
+        self.assertEqual(listed.strip(), "")
+
+    def test_the_sheet_prints_in_the_pages_own_pt_sans_inside_its_margins(self):
+        driver.get(PAGE.as_uri())
+        driver.execute_async_script("quorvel.ready.then(arguments[0])")
+        driver.execute_script("""
+            document.getElementById("Age").value = "34";
+            for (const name of quorvelDesign.entryBoxes.slice(1)) document.getElementById(name).value = "5,5";
+            document.querySelector("#Women input").click();
+            document.getElementById("Command1").click();""")
+        svg = driver.execute_script("return quorvel.sheet()")
+        printed = driver.execute_cdp_cmd("Page.printToPDF", {"preferCSSPageSize": True})
+        pdf = CONFIG.parent / "sheet.pdf"
+        pdf.write_bytes(base64.b64decode(printed["data"]))
+
+        fonts = subprocess.run(["pdffonts", str(pdf)], capture_output=True, text=True,
+                               check=True).stdout.splitlines()[2:]
+        self.assertTrue(fonts)
+        for font in fonts:
+            # Chromium names a web font it embeds after its sanitizer.
+            self.assertRegex(font, r"OTS-derived-font|PTSans")
+            self.assertEqual(font.split()[-5], "yes", font)  # embedded
+
+        boxes = subprocess.run(["pdftotext", "-bbox", str(pdf), "-"], capture_output=True,
+                               text=True, check=True).stdout
+        for right, word in re.findall(r'xMax="([\d.]+)" yMax="[\d.]+">([^<]*)<', boxes):
+            self.assertLessEqual(float(right), MARGIN + 0.5, word)
+        # Each of the sheet's paragraph lines is a line of the print.
+        printed_text = subprocess.run(["pdftotext", "-layout", str(pdf), "-"], capture_output=True,
+                                      text=True, check=True).stdout
+        printed_lines = {" ".join(line.split()) for line in printed_text.splitlines()}
+        for line in re.findall(r'<text id="line-[^"]*"[^>]*>([^<]*)</text>', svg):
+            text = line.replace("&quot;", '"').replace("&amp;", "&")
+            self.assertIn(" ".join(text.split()), printed_lines)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

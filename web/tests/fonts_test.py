@@ -1,5 +1,6 @@
-"""The page on a computer without PT Sans: headless Chromium with the face
-hidden from fontconfig prints the sheet in the PT Sans the page carries,
+"""The page on a computer without PT Sans (nor the page's next choice,
+Liberation Sans): headless Chromium with the faces hidden from fontconfig
+shows the window's captions whole and prints the sheet in the PT Sans the page carries,
 embedded in the PDF, every word inside the margins, with the lines the sheet
 drew. Run by CTest with QUORVEL_PAGE."""
 
@@ -16,9 +17,10 @@ CONFIG.write_text("""<?xml version="1.0"?>
 <!DOCTYPE fontconfig SYSTEM "fonts.dtd">
 <fontconfig>
   <include ignore_missing="yes">/etc/fonts/fonts.conf</include>
-  <selectfont><rejectfont><pattern>
-    <patelt name="family"><string>PT Sans</string></patelt>
-  </pattern></rejectfont></selectfont>
+  <selectfont><rejectfont>
+    <pattern><patelt name="family"><string>PT Sans</string></patelt></pattern>
+    <pattern><patelt name="family"><string>Liberation Sans</string></patelt></pattern>
+  </rejectfont></selectfont>
 </fontconfig>
 """, encoding="utf-8")
 # Before the browser starts, which reads it once.
@@ -47,6 +49,25 @@ class WithoutTheSystemsFont(unittest.TestCase):
         listed = subprocess.run(["fc-list", ":family=PT Sans"], capture_output=True, text=True,
                                 check=True).stdout
         self.assertEqual(listed.strip(), "")
+
+    def test_the_windows_captions_are_whole_in_the_pages_own_face(self):
+        driver.get(PAGE.as_uri())
+        driver.execute_async_script("quorvel.ready.then(arguments[0])")
+        driver.execute_async_script("document.fonts.ready.then(arguments[0])")
+        clipped = driver.execute_script("""
+            return [...document.querySelectorAll(".control")]
+                .filter((control) => control.id !== "Command15")  // all but hidden, as designed
+                .filter((control) => {
+                    const caption = control.querySelector(":scope > .caption") || control;
+                    return caption.scrollWidth > caption.clientWidth;
+                })
+                .map((control) => control.id);""")
+        self.assertEqual(clipped, [])
+        # The captions are set in the page's own PT Sans.
+        faces = driver.execute_script(
+            "return [...document.fonts].filter((face) => face.status === 'loaded')"
+            ".map((face) => face.family + ' ' + face.weight)")
+        self.assertIn("PT Sans bold", faces)
 
     def test_the_sheet_prints_in_the_pages_own_pt_sans_inside_its_margins(self):
         driver.get(PAGE.as_uri())

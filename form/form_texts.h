@@ -39,6 +39,8 @@ namespace sheet_texts {
 inline constexpr std::string_view madeOn = "Лист составлен";
 inline constexpr std::string_view personLine = "ФИО / шифр";
 inline constexpr std::string_view examinedOnLine = "Дата обследования";
+inline constexpr std::string_view formLine = "Форма";
+inline constexpr std::string_view examinerLine = "Психолог";
 inline constexpr std::string_view sex = "Пол";
 inline constexpr std::string_view male = "мужской";
 inline constexpr std::string_view female = "женский";

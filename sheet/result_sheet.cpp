@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 #include "control_table.h"
@@ -299,10 +300,26 @@ double writeHeading(SheetWriter& out, const SheetFacts& facts) {
     }
     if (id.empty()) out.line(lineStart, y + 1, right, y + 1, 0.2, "#000000");
     y += 8;
+    // The examination's date on its line, then the form and the examiner
+    // where they are given, each placed after the width of what stands before.
     const std::string examined = std::string(words::examinedOnLine) + ":";
     out.text(left, y, examined, bodySize);
     const double examinedStart = left + textWidth(examined, bodySize, W::Regular) + 2;
     out.line(examinedStart, y + 1, examinedStart + 45, y + 1, 0.2, "#000000");
+    if (!facts.examinedOn.empty()) {
+        out.text(examinedStart + 1, y - 0.5, facts.examinedOn, bodySize + 0.8, W::Bold,
+                 Anchor::Start, "examined-on");
+    }
+    double x = examinedStart + 45 + 8;
+    for (const auto& [label, value, id] :
+         {std::tuple{words::formLine, &facts.form, "form"},
+          std::tuple{words::examinerLine, &facts.examiner, "examiner"}}) {
+        if (value->empty()) continue;
+        const std::string said = std::string(label) + ": " + *value;
+        const double size = fittingSize(said, right - x, bodySize, W::Regular);
+        out.text(x, y, said, size, W::Regular, Anchor::Start, id);
+        x += textWidth(said, size, W::Regular) + 8;
+    }
     return y + 10;
 }
 

@@ -7,9 +7,14 @@
 namespace quorvel::sheet {
 
 // What the sheet says of itself.
+// What the sheet says of itself and of the examination. Each field left empty
+// stays a line to fill in by hand (the form and the examiner have none).
 struct SheetFacts {
-    std::string madeOn;    // the day it was made, dd.mm.yyyy
-    std::string personId;  // written on the «ФИО / шифр» line; empty leaves it blank
+    std::string madeOn;           // the day it was made, dd.mm.yyyy
+    std::string personId;         // written on the «ФИО / шифр» line
+    std::string examinedOn = {};  // written on the «Дата обследования» line, dd.mm.yyyy
+    std::string form = {};        // the questionnaire's form, "A" or "B"
+    std::string examiner = {};
 };
 
 // The sheet's page, in millimetres: A4 portrait.

@@ -250,6 +250,35 @@ TEST(ResultSheet, TheHeadingNamesTheDayAndTheCodeEscaped) {
     EXPECT_FALSE(elementsById(resultSheet(subject, {"22.12.2026", {}})).contains("person-id-1"));
 }
 
+// The examination's date, form and examiner where they are given; lines
+// to fill in by hand where not.
+TEST(ResultSheet, TheExaminationsFactsStandInTheHeadingWhenGiven) {
+    const ScoredEntries man = scored(uniform("30", "5"), Sex::Male);
+    const auto blank = elementsById(resultSheet(man, {"24.12.2026", {}}));
+    EXPECT_FALSE(blank.contains("examined-on"));
+    EXPECT_FALSE(blank.contains("form"));
+    EXPECT_FALSE(blank.contains("examiner"));
+
+    const auto given = elementsById(resultSheet(man, {.madeOn = "24.12.2026",
+                                                      .personId = "2026-017",
+                                                      .examinedOn = "20.12.2026",
+                                                      .form = "A",
+                                                      .examiner = "Петрова Е. В."}));
+    EXPECT_EQ(given.at("examined-on").text, "20.12.2026");
+    EXPECT_EQ(given.at("form").text, std::string(sheet_texts::formLine) + ": A");
+    EXPECT_EQ(given.at("examiner").text,
+              std::string(sheet_texts::examinerLine) + ": Петрова Е. В.");
+    // Each after the one before it, never meeting, all inside the margin.
+    const Element& form = given.at("form");
+    const Element& examiner = given.at("examiner");
+    EXPECT_LT(
+        form.number("x") + textWidth(form.text, form.number("font-size"), SheetWeight::Regular),
+        examiner.number("x"));
+    EXPECT_LE(examiner.number("x") +
+                  textWidth(examiner.text, examiner.number("font-size"), SheetWeight::Regular),
+              sheetPageWidth - 18 + 1e-9);
+}
+
 TEST(ResultSheet, ALongCodeIsWrappedWhole) {
     std::string code = "Иванова Мария Петровна, шифр ";
     for (int i = 0; i < 12; ++i) code += "ПСИ-2026-" + std::to_string(1000 + i) + " ";

@@ -12,17 +12,8 @@ import subprocess
 import tempfile
 import unittest
 
-CONFIG = pathlib.Path(tempfile.mkdtemp(prefix="quorvel-fonts-")) / "fonts.conf"
-CONFIG.write_text("""<?xml version="1.0"?>
-<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
-<fontconfig>
-  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>
-  <selectfont><rejectfont>
-    <pattern><patelt name="family"><string>PT Sans</string></patelt></pattern>
-    <pattern><patelt name="family"><string>Liberation Sans</string></patelt></pattern>
-  </rejectfont></selectfont>
-</fontconfig>
-""", encoding="utf-8")
+CONFIG = pathlib.Path(__file__).resolve().parent / "without_pt_sans.conf"
+WORK = pathlib.Path(tempfile.mkdtemp(prefix="quorvel-fonts-"))
 # Before the browser starts, which reads it once.
 os.environ["FONTCONFIG_FILE"] = str(CONFIG)
 
@@ -79,7 +70,7 @@ class WithoutTheSystemsFont(unittest.TestCase):
             document.getElementById("Command1").click();""")
         svg = driver.execute_script("return quorvel.sheet()")
         printed = driver.execute_cdp_cmd("Page.printToPDF", {"preferCSSPageSize": True})
-        pdf = CONFIG.parent / "sheet.pdf"
+        pdf = WORK / "sheet.pdf"
         pdf.write_bytes(base64.b64decode(printed["data"]))
 
         fonts = subprocess.run(["pdffonts", str(pdf)], capture_output=True, text=True,

@@ -38,8 +38,10 @@ constexpr double scaleRow = 12.2;
 
 // Type sizes.
 constexpr double titleSize = 6, headingSize = 4, bodySize = 3.2, smallSize = 2.6, scoreSize = 5;
-constexpr double paragraphSize = 3;  // the interpretation texts
-constexpr double lineGap = 1.25;     // line height over type size for running text
+// The interpretation texts: set a little smaller where that keeps the whole
+// sheet on one page (a woman's texts are longer than a man's).
+constexpr double paragraphSizes[] = {3, 2.7};
+constexpr double lineGap = 1.25;  // line height over type size for running text
 
 // A coordinate or size to the hundredth of a millimetre, as plain digits
 // (the general double formatting would bring its tables into the page).
@@ -436,8 +438,8 @@ double writeScales(SheetWriter& out, const ScoredEntries& subject, double y) {
 // A heading and its paragraph, flowing onto the next page if need be.
 // A heading and its text. A page break within it leaves at least two of its
 // lines on either page, the heading with them: never one line alone.
-void writeParagraph(SheetWriter& out, double& y, std::string_view heading, std::string_view text,
-                    std::string_view key) {
+void writeParagraph(SheetWriter& out, double& y, double paragraphSize, std::string_view heading,
+                    std::string_view text, std::string_view key) {
     const double height = paragraphSize * lineGap;
     const std::vector<std::string> lines = wrapped(text, right - left, paragraphSize, W::Regular);
     const auto onThisPage = [&] {
@@ -461,9 +463,9 @@ void writeParagraph(SheetWriter& out, double& y, std::string_view heading, std::
     y += 1.5;
 }
 
-}  // namespace
-
-std::string resultSheet(const ScoredEntries& subject, const SheetFacts& facts) {
+// The whole sheet with its texts at one size.
+std::string resultSheetAt(const ScoredEntries& subject, const SheetFacts& facts,
+                          double paragraphSize, int& pages) {
     std::string running =
         trimmed(windowCaption) + ". " + std::string(words::madeOn) + " " + facts.madeOn + ".";
     if (!facts.personId.empty())
@@ -483,12 +485,27 @@ std::string resultSheet(const ScoredEntries& subject, const SheetFacts& facts) {
     out.text(left, y, words::interpretations, headingSize, W::Bold);
     y += 2;
     for (const ProfileScale& scale : *subject.scores.scales) {
-        writeParagraph(out, y, scale.caption, interpretationText(scale.id), scale.id);
+        writeParagraph(out, y, paragraphSize, scale.caption, interpretationText(scale.id),
+                       scale.id);
     }
     // How the axes above read, on every sheet.
-    writeParagraph(out, y, words::readingScales, words::readingScalesOnSheet, "reading");
+    writeParagraph(out, y, paragraphSize, words::readingScales, words::readingScalesOnSheet,
+                   "reading");
     out.footers();
+    pages = out.pages();
     return out.document();
+}
+
+}  // namespace
+
+std::string resultSheet(const ScoredEntries& subject, const SheetFacts& facts) {
+    std::string sheet;
+    for (const double size : paragraphSizes) {
+        int pages = 0;
+        sheet = resultSheetAt(subject, facts, size, pages);
+        if (pages == 1) break;
+    }
+    return sheet;
 }
 
 int sheetPageCount(std::string_view svg) {

@@ -306,9 +306,16 @@ TEST(ResultSheet, InterpretationsOverflowOntoASecondPageOnly) {
     EXPECT_EQ(sheetPageCount(one), 1);
     EXPECT_NE(one.find("viewBox=\"0 0 210 297\""), std::string::npos);
 
+    // A woman's longer texts are set a little smaller to keep her sheet to
+    // one page too, while they can be.
+    const ScoredEntries woman = scored(uniform("30", "5"), Sex::Female);
+    const std::string hers = resultSheet(woman, {"x", {}});
+    EXPECT_EQ(sheetPageCount(hers), 1);
+    EXPECT_NE(hers.find("font-size=\"2.7\""), std::string::npos);
+    EXPECT_EQ(one.find("font-size=\"2.7\""), std::string::npos);
+
     // A code of several lines pushes the texts of the women's scales over.
     const std::string code(400, 'W');
-    const ScoredEntries woman = scored(uniform("30", "5"), Sex::Female);
     const std::string two = resultSheet(woman, {"x", code});
     ASSERT_EQ(sheetPageCount(two), 2);
     EXPECT_NE(two.find("viewBox=\"0 0 210 594\""), std::string::npos);

@@ -529,8 +529,7 @@ class ResultSheet(PageCase):
         self.type_into("Age", "44")
         self.assertIn("Возраст: 30", self.sheet())
         info, text = self.print_pdf()
-        # One printed page for each of the sheet's pages (a woman's texts with
-        # the account of the axes take two), and no blank one.
+        # One printed page for each of the sheet's pages, and no blank one.
         sheet_pages = driver.execute_script(
             "return new DOMParser().parseFromString(quorvel.sheet(), 'image/svg+xml')"
             ".documentElement.viewBox.baseVal.height / 297")

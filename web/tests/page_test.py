@@ -245,29 +245,6 @@ class Commands(PageCase):
         self.click("Command1")
         self.assertEqual(self.texts(RESULTS), CASES["bothSexes"]["results"])
 
-    def test_failed_checks_show_their_message_and_move_the_focus(self):
-        for case in CASES["refused"]:
-            with self.subTest(case=case["name"]):
-                self.setUp()
-                self.score_uniform("30", "5")
-                before = self.texts(RESULTS)
-                self.click("Women")
-                text = case["text"] * case.get("repeat", 1)
-                if len(text) > 100:  # typing a hundred thousand keys takes minutes
-                    driver.execute_script("document.getElementById(arguments[0]).value = arguments[1]",
-                                          case["box"], text)
-                else:
-                    self.type_into(case["box"], text)
-                entries = self.texts(ENTRIES)
-                self.click("Command1")
-                shown = self.take_message("click")
-                self.assertEqual(shown["text"], case["message"])
-                self.assertEqual(shown["title"], TABLE["title"])
-                self.assertFocused(case["focus"])
-                self.assertEqual(self.texts(RESULTS), before)
-                self.assertEqual(self.texts(ENTRIES), entries)
-                self.assertTrue(self.checked("Women"))
-
     @depends_on_language
     def test_decimal_mark_of_the_browsers_language(self):
         cases = [c for c in CASES["decimalMarks"]["cases"] if c["language"] == LANGUAGE]
@@ -341,6 +318,33 @@ class Commands(PageCase):
         self.assertTrue(ended.is_displayed())
         self.assertIn("страницу можно закрыть", ended.text)
         self.assertEqual(driver.find_elements(By.TAG_NAME, "input"), [])
+
+
+class Refusals(PageCase):
+    """Every refused case of the window's checks: its message and its focus."""
+
+    def test_failed_checks_show_their_message_and_move_the_focus(self):
+        for case in CASES["refused"]:
+            with self.subTest(case=case["name"]):
+                self.setUp()
+                self.score_uniform("30", "5")
+                before = self.texts(RESULTS)
+                self.click("Women")
+                text = case["text"] * case.get("repeat", 1)
+                if len(text) > 100:  # typing a hundred thousand keys takes minutes
+                    driver.execute_script("document.getElementById(arguments[0]).value = arguments[1]",
+                                          case["box"], text)
+                else:
+                    self.type_into(case["box"], text)
+                entries = self.texts(ENTRIES)
+                self.click("Command1")
+                shown = self.take_message("click")
+                self.assertEqual(shown["text"], case["message"])
+                self.assertEqual(shown["title"], TABLE["title"])
+                self.assertFocused(case["focus"])
+                self.assertEqual(self.texts(RESULTS), before)
+                self.assertEqual(self.texts(ENTRIES), entries)
+                self.assertTrue(self.checked("Women"))
 
 
 class Keyboard(PageCase):

@@ -19,7 +19,8 @@ constexpr const char* helpText =
     "  --help     показать эту справку\n"
     "  --version  показать версию\n";
 
-// The answer to --help or --version, or -1 when the window is wanted.
+// The answer to --help or --version (2, with a line, when it cannot be
+// written), or -1 when the window is wanted.
 int answer(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const char* text = std::strcmp(argv[i], "--help") == 0      ? helpText
@@ -28,7 +29,9 @@ int answer(int argc, char** argv) {
                                                                     : nullptr;
         if (!text) continue;
         std::cout << text << std::flush;
-        return std::cout ? 0 : 2;
+        if (std::cout) return 0;
+        std::cerr << "quorvel: стандартный вывод: ошибка записи\n";
+        return 2;
     }
     return -1;
 }

@@ -21,8 +21,8 @@ namespace {
 using batch::exitFormatError;
 using batch::exitScored;
 
-// The help, but for the sexes' spellings, which come from the row rules.
-constexpr std::string_view helpText =
+// The help up to the sexes' spellings, which come from the row rules.
+constexpr std::string_view helpBeforeSexes =
     "Использование: quorvel-score [--raw] [--jobs N] [--sheet ЛИСТ] [-o ВЫХОД]\n"
     "                     [--sheets ФАЙЛ.pdf [--sheet-id СТОЛБЕЦ]] [--] [ФАЙЛ]\n"
     "\n"
@@ -43,7 +43,10 @@ constexpr std::string_view helpText =
     "Q3, Q4; строки над ним и остальные столбцы переписываются без изменений, как и\n"
     "концы строк, кавычки, пустые строки. Разделитель - тот, что назван в строке\n"
     "sep=, иначе табуляция, «;» или «,», какой чаще встречается в заголовке. Числа -\n"
-    "с точкой или десятичной запятой (при разделителе «,» - в кавычках).\n"
+    "с точкой или десятичной запятой (при разделителе «,» - в кавычках).\n";
+
+// The rest of the help, after the sexes' spellings.
+constexpr std::string_view helpAfterSexes =
     "\n"
     "К заголовку добавляются столбцы FM1..FM6, FW1..FW6, Psex и error; если они\n"
     "уже есть (таблица посчитана раньше), они заполняются заново на своих местах.\n"
@@ -86,10 +89,8 @@ std::string spellings(std::span<const std::string_view> words) {
 
 // The help with every spelling of the sexes that a table may use.
 std::string help() {
-    const std::string_view text = helpText;
-    const std::size_t at = text.find("\nК заголовку");
-    return std::string(text.substr(0, at)) + "Пол: " + spellings(batch::maleWords) + "\nили " +
-           spellings(batch::femaleWords) + ".\n" + std::string(text.substr(at));
+    return std::string(helpBeforeSexes) + "Пол: " + spellings(batch::maleWords) + "\nили " +
+           spellings(batch::femaleWords) + ".\n" + std::string(helpAfterSexes);
 }
 
 // --help and --version: the text, or one line when it cannot be written.

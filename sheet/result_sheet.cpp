@@ -38,8 +38,8 @@ constexpr double scaleRow = 12.2;
 
 // Type sizes.
 constexpr double titleSize = 6, headingSize = 4, bodySize = 3.2, smallSize = 2.6, scoreSize = 5;
-// The interpretation texts: set a little smaller where that keeps the whole
-// sheet on one page (a woman's texts are longer than a man's).
+// The interpretation texts: their size, and the one that may keep a sheet
+// to one page.
 constexpr double paragraphSizes[] = {3, 2.7};
 constexpr double lineGap = 1.25;  // line height over type size for running text
 
@@ -436,12 +436,40 @@ double writeScales(SheetWriter& out, const ScoredEntries& subject, double y) {
 }
 
 // A heading and its paragraph, flowing onto the next page if need be.
-// A heading and its text. A page break within it leaves at least two of its
-// lines on either page, the heading with them: never one line alone.
-void writeParagraph(SheetWriter& out, double& y, double paragraphSize, std::string_view heading,
-                    std::string_view text, std::string_view key) {
-    const double height = paragraphSize * lineGap;
-    const std::vector<std::string> lines = wrapped(text, right - left, paragraphSize, W::Regular);
+// A heading and its text broken into lines at a size, ready to write.
+struct Paragraph {
+    std::string_view heading;
+    std::vector<std::string> lines;
+    std::string key;  // for the ids of its lines
+};
+
+constexpr double paragraphGap = 1.5;
+
+// The interpretation texts of the person's scales, and how the axes read.
+std::vector<Paragraph> paragraphs(const ScoredEntries& subject, double size) {
+    std::vector<Paragraph> all;
+    const auto add = [&](std::string_view heading, std::string_view text, std::string_view key) {
+        all.push_back({heading, wrapped(text, right - left, size, W::Regular), std::string(key)});
+    };
+    for (const ProfileScale& scale : *subject.scores.scales)
+        add(scale.caption, interpretationText(scale.id), scale.id);
+    add(words::readingScales, words::readingScalesOnSheet, "reading");
+    return all;
+}
+
+// How far the paragraphs reach, set one after another with no page break.
+double paragraphsHeight(const std::vector<Paragraph>& all, double size) {
+    double height = 0;
+    for (const Paragraph& paragraph : all)
+        height += double(1 + paragraph.lines.size()) * size * lineGap + paragraphGap;
+    return height - paragraphGap;
+}
+
+// A heading and its lines. A page break within it leaves at least two of
+// its lines on either page, the heading with them: never one line alone.
+void writeParagraph(SheetWriter& out, double& y, double size, const Paragraph& paragraph) {
+    const double height = size * lineGap;
+    const std::vector<std::string>& lines = paragraph.lines;
     const auto onThisPage = [&] {
         const std::size_t room = out.linesLeft(y, height);
         return std::min(room > 0 ? room - 1 : 0, lines.size());  // under the heading
@@ -452,20 +480,19 @@ void writeParagraph(SheetWriter& out, double& y, double paragraphSize, std::stri
         out.newPage(y);
         first = onThisPage();
     }
-    const std::string id(key);
-    out.text(left, out.lineAt(y, height), heading, paragraphSize, W::Bold, Anchor::Start,
-             "heading-" + id);
+    out.text(left, out.lineAt(y, height), paragraph.heading, size, W::Bold, Anchor::Start,
+             "heading-" + paragraph.key);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i == first) out.newPage(y);
-        out.text(left, out.lineAt(y, height), lines[i], paragraphSize, W::Regular, Anchor::Start,
-                 "line-" + id + "-" + std::to_string(i));
+        out.text(left, out.lineAt(y, height), lines[i], size, W::Regular, Anchor::Start,
+                 "line-" + paragraph.key + "-" + std::to_string(i));
     }
-    y += 1.5;
+    y += paragraphGap;
 }
 
-// The whole sheet with its texts at one size.
-std::string resultSheetAt(const ScoredEntries& subject, const SheetFacts& facts,
-                          double paragraphSize, int& pages) {
+}  // namespace
+
+std::string resultSheet(const ScoredEntries& subject, const SheetFacts& facts) {
     std::string running =
         trimmed(windowCaption) + ". " + std::string(words::madeOn) + " " + facts.madeOn + ".";
     if (!facts.personId.empty())
@@ -484,28 +511,20 @@ std::string resultSheetAt(const ScoredEntries& subject, const SheetFacts& facts,
     y += 5.5;
     out.text(left, y, words::interpretations, headingSize, W::Bold);
     y += 2;
-    for (const ProfileScale& scale : *subject.scores.scales) {
-        writeParagraph(out, y, paragraphSize, scale.caption, interpretationText(scale.id),
-                       scale.id);
+    // The texts at their size, or a little smaller where only that keeps the
+    // sheet to one page (a woman's texts are longer than a man's).
+    double size = paragraphSizes[0];
+    std::vector<Paragraph> texts = paragraphs(subject, size);
+    if (!out.fits(y, paragraphsHeight(texts, size))) {
+        std::vector<Paragraph> smaller = paragraphs(subject, paragraphSizes[1]);
+        if (out.fits(y, paragraphsHeight(smaller, paragraphSizes[1]))) {
+            size = paragraphSizes[1];
+            texts = std::move(smaller);
+        }
     }
-    // How the axes above read, on every sheet.
-    writeParagraph(out, y, paragraphSize, words::readingScales, words::readingScalesOnSheet,
-                   "reading");
+    for (const Paragraph& paragraph : texts) writeParagraph(out, y, size, paragraph);
     out.footers();
-    pages = out.pages();
     return out.document();
-}
-
-}  // namespace
-
-std::string resultSheet(const ScoredEntries& subject, const SheetFacts& facts) {
-    std::string sheet;
-    for (const double size : paragraphSizes) {
-        int pages = 0;
-        sheet = resultSheetAt(subject, facts, size, pages);
-        if (pages == 1) break;
-    }
-    return sheet;
 }
 
 int sheetPageCount(std::string_view svg) {

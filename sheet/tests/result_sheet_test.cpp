@@ -318,6 +318,8 @@ TEST(ResultSheet, InterpretationsOverflowOntoASecondPageOnly) {
     const std::string code(400, 'W');
     const std::string two = resultSheet(woman, {"x", code});
     ASSERT_EQ(sheetPageCount(two), 2);
+    // Two pages either way: the texts keep their size.
+    EXPECT_EQ(two.find("font-size=\"2.7\""), std::string::npos);
     EXPECT_NE(two.find("viewBox=\"0 0 210 594\""), std::string::npos);
     EXPECT_TRUE(
         hasText(two, std::string(sheet_texts::page) + " 2 " + std::string(sheet_texts::of) + " 2"));

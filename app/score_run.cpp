@@ -138,7 +138,7 @@ int scoreBook(PeekedSource& in, int fd, const std::string& name, const ScoreArgu
     const std::string outName = out ? run.output : "стандартный вывод";
     int status = exitFormatError;
     {
-        ZipWorkbookOutput output(bookFd, outName);
+        ZipWorkbookOutput output(bookFd, outName, archive);
         status = scoreWorkbook(archive, output, err, name, run.sheet, run.options);
     }
     if (streamed) {

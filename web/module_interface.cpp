@@ -32,10 +32,15 @@
 // and writes its events (as replayXmlEvents reads them) into the buffer that
 // quorvel_events_buffer(size) returns, and returns their length, or -1 for
 // no such part, -2 for one that inflates too far, -3 for an encrypted one,
-// -4 for one that is not XML, -5 for one that cannot be inflated. The scored sheet's part goes to
-// write_output as it is written; then book_part(path, length, bytes, size, stored, sheet) names
-// every part of the written book in order (for the sheet's, sheet is 1 and its bytes are those
-// written). It returns the exit status and answers with what quorvel-score would print.
+// -4 for one that is not XML, -5 for one that cannot be inflated. The part
+// holding the sheet is also read as it stands, a piece at a time, through
+// part_bytes(path, length, offset, buffer, size): up to size of its inflated
+// bytes from offset into buffer, their count (0 at its end), or the codes
+// above. The sheet's part as edited goes to write_output as it is written;
+// then book_part(path, length, sheet) names every entry of the written book
+// in order: the sheet's (sheet 1) has the bytes written, every other is
+// copied from the book as it is stored there. It returns the exit status
+// and answers with what quorvel-score would print.
 
 #include <algorithm>
 #include <cstddef>
@@ -91,9 +96,10 @@ QUORVEL_IMPORT(rows_scored) void quorvelRowsScored(std::size_t count);
 QUORVEL_IMPORT(row_refused)
 void quorvelRowRefused(std::size_t line, const char* message, std::size_t length);
 QUORVEL_IMPORT(part_events) std::ptrdiff_t quorvelPartEvents(const char* path, std::size_t length);
-QUORVEL_IMPORT(book_part)
-void quorvelBookPart(const char* path, std::size_t length, const char* bytes, std::size_t size,
-                     int stored, int sheet);
+QUORVEL_IMPORT(part_bytes)
+std::ptrdiff_t quorvelPartBytes(const char* path, std::size_t length, double offset, char* buffer,
+                                std::size_t size);
+QUORVEL_IMPORT(book_part) void quorvelBookPart(const char* path, std::size_t length, int sheet);
 
 namespace {
 
@@ -145,37 +151,57 @@ class PageArchive : public quorvel::batch::WorkbookArchive {
         }
     }
     std::vector<std::string> entries() override { return entries_; }
-    bool parse(const std::string& path, quorvel::batch::XmlHandler& handler) override {
+    bool parse(const std::string& path, quorvel::batch::XmlHandler& handler,
+               quorvel::batch::ByteSink* copy) override {
         using namespace quorvel::batch;
         const std::ptrdiff_t length = quorvelPartEvents(path.data(), path.size());
-        switch (length) {
-            case -1: return false;
-            case -2: problem_ = inflatedTooFar(path); return true;
-            case -3: problem_ = std::string(passwordProtected); return true;
-            case -4: problem_ = malformedXml(path, ""); return true;
-            case -6: problem_ = XmlHandler::nestedTooDeep(); return true;
-            case -5:
-                problem_ = damagedArchive("часть " + path + " не распаковывается");
-                return true;
-            default: break;
-        }
+        if (length < 0) return refused(path, length);
         if (!replayXmlEvents(std::string_view(events).substr(0, std::size_t(length)), handler))
             problem_ = malformedXml(path, "");
         events = std::string();
+        if (copy && problem_.empty() && !handler.wantsNoMore() && read(path, *copy) &&
+            !copy->error().empty())
+            problem_ = copy->error();
         return true;
     }
 
+    bool read(const std::string& path, quorvel::batch::ByteSink& sink) override {
+        std::string piece(std::size_t(256) << 10, '\0');
+        for (double offset = 0;;) {
+            const std::ptrdiff_t got =
+                quorvelPartBytes(path.data(), path.size(), offset, piece.data(), piece.size());
+            if (got < 0) return refused(path, got);
+            if (got == 0 || !sink.write(std::string_view(piece).substr(0, std::size_t(got))))
+                return true;
+            offset += double(got);
+        }
+    }
+
    private:
+    // Why the page could not give a part, as the command line says it.
+    bool refused(const std::string& path, std::ptrdiff_t code) {
+        using namespace quorvel::batch;
+        switch (code) {
+            case -2: problem_ = inflatedTooFar(path); break;
+            case -3: problem_ = std::string(passwordProtected); break;
+            case -4: problem_ = malformedXml(path, ""); break;
+            case -6: problem_ = XmlHandler::nestedTooDeep(); break;
+            case -5: problem_ = damagedArchive("часть " + path + " не распаковывается"); break;
+            default: return false;
+        }
+        return true;
+    }
+
     std::vector<std::string> entries_;
 };
 
 class PageBookOutput : public quorvel::batch::WorkbookOutput {
    public:
     quorvel::batch::ByteSink& sheetPart() override { return sheet_; }
-    std::string write(const std::vector<quorvel::batch::ArchivePart>& parts) override {
-        for (const quorvel::batch::ArchivePart& part : parts)
-            quorvelBookPart(part.path.data(), part.path.size(), part.bytes.data(),
-                            part.bytes.size(), part.stored ? 1 : 0, part.sheet ? 1 : 0);
+    std::string write(const std::vector<std::string>& entries,
+                      const std::string& sheetPath) override {
+        for (const std::string& entry : entries)
+            quorvelBookPart(entry.data(), entry.size(), entry == sheetPath ? 1 : 0);
         return {};
     }
 

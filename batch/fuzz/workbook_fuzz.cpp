@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  {"xl/sharedStrings.xml", strings}};
     }
     MemoryBook book(parts);
-    MemoryBookOutput output;
+    MemoryBookOutput output(book.parts());
     StringErrors err;
     const int status = scoreWorkbook(book, output, err, "fuzz", "", {.raw = data[0] % 4 >= 2});
     FUZZ_CHECK(status == 0 || status == 1 || status == 2);
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     XmlStreamParser check(any);
     FUZZ_CHECK(check.feed(output.sheet, true));
     MemoryBook scored(output.book);
-    MemoryBookOutput twice;
+    MemoryBookOutput twice(scored.parts());
     StringErrors twiceErr;
     FUZZ_CHECK(scoreWorkbook(scored, twice, twiceErr, "fuzz", "", {.raw = data[0] % 4 >= 2}) ==
                status);

@@ -21,16 +21,35 @@ class MemoryBook : public WorkbookArchive {
         for (const auto& [name, bytes] : parts_) names.push_back(name);
         return names;
     }
-    bool parse(const std::string& path, XmlHandler& handler) override {
+    bool parse(const std::string& path, XmlHandler& handler, ByteSink* copy) override {
         const auto part = parts_.find(path);
         if (part == parts_.end()) return false;
         XmlStreamParser parser(handler);
         const std::string_view bytes = part->second;
         const std::size_t cut = bytes.size() / 3;
-        if (parser.feed(bytes.substr(0, cut), false)) parser.feed(bytes.substr(cut), true);
+        const std::string_view pieces[] = {bytes.substr(0, cut), bytes.substr(cut)};
+        for (const std::string_view piece : pieces) {
+            if (!parser.feed(piece, &piece == &pieces[1])) break;
+            if (copy && !copy->write(piece)) {
+                problem_ = copy->error();
+                break;
+            }
+        }
         if (!parser.error().empty()) problem_ = malformedXml(path, parser.error());
         return true;
     }
+    bool read(const std::string& path, ByteSink& sink) override {
+        const auto part = parts_.find(path);
+        if (part == parts_.end()) return false;
+        // In pieces of seven bytes: every tag crosses a piece's end somewhere.
+        const std::string_view bytes = part->second;
+        for (std::size_t at = 0; at < bytes.size(); at += 7) {
+            if (!sink.write(bytes.substr(at, 7))) break;
+        }
+        return true;
+    }
+
+    const std::map<std::string, std::string>& parts() const { return parts_; }
 
    private:
     std::map<std::string, std::string> parts_;
@@ -43,12 +62,16 @@ class MemoryBookOutput : public WorkbookOutput, public ByteSink {
         sheet.append(bytes);
         return true;
     }
-    std::string write(const std::vector<ArchivePart>& parts) override {
-        for (const ArchivePart& part : parts) book[part.path] = part.sheet ? sheet : part.bytes;
+    std::string write(const std::vector<std::string>& entries,
+                      const std::string& sheetPath) override {
+        for (const std::string& entry : entries)
+            book[entry] = entry == sheetPath ? sheet : read.at(entry);
         return {};
     }
-    std::string sheet;                        // the sheet's part as it was written
-    std::map<std::string, std::string> book;  // every part of the book written
+    explicit MemoryBookOutput(const std::map<std::string, std::string>& read) : read(read) {}
+    const std::map<std::string, std::string>& read;  // the book scored
+    std::string sheet;                               // the sheet's part as it was written
+    std::map<std::string, std::string> book;         // every part of the book written
 };
 
 }  // namespace quorvel::batch

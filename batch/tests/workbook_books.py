@@ -9,9 +9,11 @@ import decimal
 import io
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import tempfile
+import zipfile
 
 import openpyxl
 
@@ -115,6 +117,27 @@ def cells(path, sheet=None, rows=None):
             if cell.value is not None:
                 found[(cell.row, cell.column)] = cell.value
     return found
+
+
+def changed_parts(book, scored):
+    """The entries of a scored book whose bytes differ from the book's; the
+    two must hold the same entries in the same order."""
+    with zipfile.ZipFile(book) as a, zipfile.ZipFile(scored) as b:
+        assert a.namelist() == b.namelist(), (a.namelist(), b.namelist())
+        return [name for name in a.namelist() if a.read(name) != b.read(name)]
+
+
+def sheets_with(path, text):
+    """The names of a book's sheets in which some cell holds text."""
+    if str(path).endswith(".ods"):
+        with zipfile.ZipFile(path) as book:
+            content = book.read("content.xml").decode()
+        tables = re.findall(r'<table:table table:name="([^"]*)".*?</table:table>', content, re.S)
+        bodies = re.split(r'<table:table table:name="[^"]*"', content)[1:]
+        return [name for name, body in zip(tables, bodies) if f">{text}<" in body]
+    book = openpyxl.load_workbook(path)
+    return [sheet.title for sheet in book.worksheets
+            if any(cell.value == text for row in sheet.iter_rows() for cell in row)]
 
 
 def field_text(value):

@@ -69,7 +69,7 @@ TEST(WorkbookCells, DateFormatsAndCellNames) {
 
 // The cells of a written sheet, read back by the same reader.
 struct Collected : RowSink {
-    void beginSheet(std::string_view) override {}
+    void beginSheet(std::string_view, std::size_t) override {}
     bool row(const SheetRow& row) override {
         rows.push_back({row.number, row.repeat});
         for (const CellRun& run : row.cells) {
@@ -125,7 +125,7 @@ std::string odsHeader(const std::string& extra = "") {
 Collected scoredAndReadBack(WorkbookKind kind, const std::map<std::string, std::string>& parts,
                             int expectedStatus, const std::string& expectedErr = "") {
     MemoryBook book(parts);
-    MemoryBookOutput output;
+    MemoryBookOutput output(book.parts());
     StringErrors err;
     EXPECT_EQ(scoreWorkbook(book, output, err, "book", "", {}), expectedStatus) << err.str();
     EXPECT_EQ(err.str(), expectedErr);
@@ -133,7 +133,7 @@ Collected scoredAndReadBack(WorkbookKind kind, const std::map<std::string, std::
     Collected collected;
     WorkbookReading reading(kind, "", collected);
     while (const auto part = reading.nextPart()) {
-        const bool found = written.parse(*part, reading.handler());
+        const bool found = written.parse(*part, reading.handler(), nullptr);
         EXPECT_TRUE(reading.partRead(found)) << reading.problem();
     }
     return collected;

@@ -1,8 +1,9 @@
 """Workbooks through quorvel-score: books written by openpyxl, libxlsxwriter
-and LibreOffice scored into books of their kind, read back with openpyxl and
-with LibreOffice: the result cells are numbers (the verdict and the message
-text) equal to what quorvel-score writes for the same rows as CSV, and every
-input cell is as it was; then the books it refuses, each with one line.
+and LibreOffice scored in place, read back with openpyxl and with
+LibreOffice: every part but the sheet's the same bytes, the result cells
+numbers (the verdict and the message text) equal to what quorvel-score
+writes for the same rows as CSV, after the last column the sheet uses, and
+every input cell as it was; then the books it refuses, each with one line.
 
     workbooks_cli_test.py QUORVEL-SCORE XLSXWRITER-BOOK"""
 
@@ -118,8 +119,9 @@ class Workbooks(unittest.TestCase):
         for name, (out, result) in self.outputs.items():
             with self.subTest(name):
                 self.assertEqual(result.returncode, 1, result.stderr.decode())
-                self.assertEqual(zipfile.ZipFile(out).namelist()[0],
-                                 "mimetype" if name.endswith(".ods") else "[Content_Types].xml")
+                self.assertEqual(books.changed_parts(self.inputs[name], out),
+                                 ["content.xml" if name.endswith(".ods")
+                                  else "xl/worksheets/sheet1.xml"])
                 found = self.input_cells(name)
                 if name.endswith(".xlsx"):
                     self.check_scored(found, books.cells(out))
@@ -137,14 +139,12 @@ class Workbooks(unittest.TestCase):
         lo = books.cells(self.outputs["libreoffice.xlsx"][0])
         self.assertIn("ячейка G11, столбец «C», значение «#DIV/0!»", lo[(11, error)])
 
-    def test_other_sheets_are_left_out_and_the_summary_says_so(self):
+    def test_other_sheets_stay_and_a_sheet_without_the_columns_names_them(self):
         _, result = self.outputs["openpyxl.xlsx"]
-        summary, count = result.stderr.decode().splitlines()
-        self.assertEqual(summary,
-                         'quorvel-score: ' + str(self.inputs["openpyxl.xlsx"]) + ': посчитан лист '
-                         '"Группа"; другие листы книги ("Заметки") в результат не вошли')
+        count, = result.stderr.decode().splitlines()
         self.assertRegex(count, r": посчитано строк: \d+, отклонено: \d+; первая отклонённая - строка \d+$")
-        self.assertEqual(openpyxl.load_workbook(self.outputs["openpyxl.xlsx"][0]).sheetnames, ["Группа"])
+        self.assertEqual(openpyxl.load_workbook(self.outputs["openpyxl.xlsx"][0]).sheetnames,
+                         ["Группа", "Заметки"])
         chosen = run(self.inputs["openpyxl.xlsx"], "--sheet", "Заметки", "-o", self.dir / "n.xlsx")
         self.assertEqual(chosen.returncode, 2)
         self.assertIn('лист "Заметки", строка 1: нет столбцов: age (Возраст), A', chosen.stderr.decode())
@@ -180,9 +180,10 @@ class Workbooks(unittest.TestCase):
     def test_a_hidden_first_sheet_is_not_taken_for_the_first(self):
         for path in self.hidden:
             with self.subTest(path.suffix):
-                result = run(path, "-o", self.dir / ("scored-hidden" + path.suffix))
+                out = self.dir / ("scored-hidden" + path.suffix)
+                result = run(path, "-o", out)
                 self.assertEqual(result.returncode, 1, result.stderr.decode())
-                self.assertIn('посчитан лист "Группа"', result.stderr.decode())
+                self.assertEqual(books.sheets_with(out, "FM1"), ["Группа"])
 
     def test_a_scored_book_scored_again_is_filled_in_place(self):
         for name, (out, _) in self.outputs.items():
@@ -227,6 +228,18 @@ class Workbooks(unittest.TestCase):
             self.assertEqual(result.returncode, 2)
             self.assertIn("-o называет сам входной файл", result.stderr.decode())
         self.assertEqual(path.read_bytes(), before)
+
+
+def ods_parts(content):
+    """An .ods book's parts around its content, as LibreOffice needs them."""
+    return {"mimetype": "application/vnd.oasis.opendocument.spreadsheet",
+            "META-INF/manifest.xml":
+                '<manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:'
+                'manifest:1.0" manifest:version="1.2"><manifest:file-entry manifest:full-path="/" '
+                'manifest:media-type="application/vnd.oasis.opendocument.spreadsheet"/>'
+                '<manifest:file-entry manifest:full-path="content.xml" manifest:media-type='
+                '"text/xml"/></manifest:manifest>',
+            "content.xml": content}
 
 
 def zip_of(path, parts, stored=False):
@@ -370,8 +383,7 @@ class BadBooks(unittest.TestCase):
                    '<table:table-row table:number-rows-repeated="47000">'
                    '<table:table-cell table:number-columns-repeated="16384"/></table:table-row>' +
                    ODS_TAIL)
-        path = zip_of(self.dir / "sparse.ods", {"mimetype": "application/vnd.oasis.opendocument."
-                                                "spreadsheet", "content.xml": content})
+        path = zip_of(self.dir / "sparse.ods", ods_parts(content))
         # Run from a process of its own, whose children are this run alone.
         measured = subprocess.run(
             [sys.executable, "-c", "import resource, subprocess, sys; "

@@ -33,6 +33,8 @@ class OdsSteps : public WorkbookReading::Steps {
         return std::nullopt;
     }
 
+    bool sheetPartNext() const override { return part_ == Part::Content; }
+
     XmlHandler& handler() override {
         if (part_ == Part::Manifest) return manifest_;
         return content_;
@@ -132,7 +134,7 @@ class OdsSteps : public WorkbookReading::Steps {
             if (!chosen) return;
             chosenSeen = true;
             steps.sheetName = name;
-            rows.beginSheet(name);
+            rows.beginSheet(name, steps.sheets.size() - 1);
             nextRow = 1;
         }
 

@@ -1,4 +1,4 @@
-// A workbook scored: its sheet read, scored and written as a book of the same kind.
+// A workbook scored: its sheet read, scored, and written back into the book.
 
 #include "score_workbook.h"
 
@@ -40,11 +40,23 @@ int scoreBook(WorkbookArchive& archive, WorkbookOutput& output, ErrorOutput& err
     if (!archive.problem().empty()) return refuseRun(err, name, archive.problem());
     if (!kind) return refuseRun(err, name, notAWorkbook);
 
-    const std::unique_ptr<WorkbookWriter> writer = workbookWriter(*kind, output.sheetPart());
-    SheetScorer scorer(*writer, options);
+    SheetEditor editor(*kind, output.sheetPart());
+    SheetScorer scorer(editor, options);
     WorkbookReading reading(*kind, sheet, scorer);
+    std::string sheetPath;
     while (const std::optional<std::string> part = reading.nextPart()) {
-        const bool found = archive.parse(*part, reading.handler());
+        bool found = false;
+        if (reading.sheetPartNext()) {
+            // Its columns measured first: the results go after the last used.
+            sheetPath = *part;
+            found = archive.read(*part, editor.measuring());
+            if (!archive.problem().empty()) return refuseRun(err, name, archive.problem());
+            if (!editor.measuring().error().empty())
+                return refuseRun(err, name, malformedXml(*part, editor.measuring().error()));
+            if (found) found = archive.parse(*part, reading.handler(), &editor.editing());
+        } else {
+            found = archive.parse(*part, reading.handler());
+        }
         if (!archive.problem().empty()) return refuseRun(err, name, archive.problem());
         if (!reading.partRead(found)) break;
     }
@@ -58,15 +70,9 @@ int scoreBook(WorkbookArchive& archive, WorkbookOutput& output, ErrorOutput& err
             message += "; другие листы книги: " + quotedNames(others) + options.chooseSheet;
         return refuseRun(err, name + ": " + problem->first, message);
     }
-    if (!writer->endSheet()) return refuseRun(err, name, writer->failure());
-    if (const std::string problem = output.write(writer->parts()); !problem.empty())
+    if (!editor.finish()) return refuseRun(err, name, editor.failure());
+    if (const std::string problem = output.write(archive.entries(), sheetPath); !problem.empty())
         return refuseRun(err, name, problem);
-
-    const std::vector<std::string> others = reading.otherSheets();
-    if (!others.empty()) {
-        err.line({name, ": посчитан лист \"", reading.sheetName(), "\"; другие листы книги (",
-                  quotedNames(others), ") в результат не вошли"});
-    }
     return scorer.allScored() ? exitScored : exitSomeRefused;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-// Scoring a workbook's sheet into a new book of the same kind.
+// Scoring a workbook's sheet into the book itself: the same book, its sheet
+// given the results.
 
 #include <string>
 #include <vector>
@@ -10,7 +11,6 @@
 #include "score_options.h"
 #include "workbook_reading.h"
 #include "workbook_signature.h"
-#include "workbook_writing.h"
 #include "xml_events.h"
 
 namespace quorvel::batch {
@@ -23,8 +23,12 @@ class WorkbookArchive {
     virtual std::vector<std::string> entries() = 0;
     // Parses the entry at path into handler; false when the archive has no
     // such entry. A failure (the entry cannot be inflated, is not XML, or
-    // inflates past the limits) is a problem() of its own.
-    virtual bool parse(const std::string& path, XmlHandler& handler) = 0;
+    // inflates past the limits) is a problem() of its own. With copy, the
+    // entry's bytes go there too, each piece once the parser has had it (a
+    // copy that fails stops the parsing, its error the problem).
+    virtual bool parse(const std::string& path, XmlHandler& handler, ByteSink* copy = nullptr) = 0;
+    // The entry's bytes alone, inflated, into sink; as parse, without parsing.
+    virtual bool read(const std::string& path, ByteSink& sink) = 0;
     const std::string& problem() const { return problem_; }
 
    protected:
@@ -32,12 +36,15 @@ class WorkbookArchive {
 };
 
 // Where a scored book goes: its sheet's part as it is written, then the
-// archive of every part. write() returns the problem, or "".
+// archive: every entry of the book read, in its order, copied as it stands,
+// but the sheet's part, whose bytes went to sheetPart(). write() returns
+// the problem, or "".
 class WorkbookOutput {
    public:
     virtual ~WorkbookOutput() = default;
     virtual ByteSink& sheetPart() = 0;
-    virtual std::string write(const std::vector<ArchivePart>& parts) = 0;
+    virtual std::string write(const std::vector<std::string>& entries,
+                              const std::string& sheetPath) = 0;
 };
 
 // The most an entry of that compressed size may inflate to: 200 times its
@@ -47,12 +54,12 @@ unsigned long long inflatedLimit(unsigned long long compressedSize);
 std::string inflatedTooFar(const std::string& path);
 std::string malformedXml(const std::string& path, const std::string& detail);
 
-// Reads the chosen sheet (options' sheet, or the first) of the book in
-// archive, scores its rows as scoreTable scores a table's, and writes a book
-// of the same kind with that one sheet to output. Problems go to err as one
-// line that names the book (name), the sheet and the row or cell; the line
-// saying which sheet was scored and which were left out goes there as well.
-// Returns the exit status, as scoreTable's.
+// Reads the chosen sheet (options' sheet, or the first visible) of the book
+// in archive, scores its rows as scoreTable scores a table's, and writes the
+// book to output with that sheet's rows given their results, every other
+// part and every other cell as they were. Problems go to err as one line
+// that names the book (name), the sheet and the row or cell. Returns the exit status, as
+// scoreTable's.
 int scoreWorkbook(WorkbookArchive& archive, WorkbookOutput& output, ErrorOutput& err,
                   const std::string& name, const std::string& sheet, const ScoreOptions& options);
 

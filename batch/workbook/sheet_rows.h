@@ -36,7 +36,9 @@ struct SheetRow {
 class RowSink {
    public:
     virtual ~RowSink() = default;
-    virtual void beginSheet(std::string_view name) = 0;
+    // position: which of its part's sheets it is (an .ods content holds
+    // them all), from 0.
+    virtual void beginSheet(std::string_view name, std::size_t position) = 0;
     // False when the rows should stop (the sink says why).
     virtual bool row(const SheetRow& row) = 0;
 };

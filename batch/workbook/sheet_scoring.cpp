@@ -10,7 +10,6 @@
 namespace quorvel::batch {
 namespace {
 
-constexpr std::size_t noResult = std::size_t(-1);
 // Rows between two reports of the rows done.
 constexpr std::size_t reportEvery = 4096;
 
@@ -36,12 +35,12 @@ bool isBlank(const SheetRow& row) {
 
 }  // namespace
 
-SheetScorer::SheetScorer(WorkbookWriter& writer, const ScoreOptions& options)
-    : writer_(writer), options_(options) {}
+SheetScorer::SheetScorer(SheetEditor& editor, const ScoreOptions& options)
+    : editor_(editor), options_(options) {}
 
-void SheetScorer::beginSheet(std::string_view name) {
+void SheetScorer::beginSheet(std::string_view name, std::size_t position) {
     sheet_ = name;
-    writer_.beginSheet(name);
+    editor_.chooseSheet(position);
 }
 
 std::string SheetScorer::where(std::size_t row) const {
@@ -63,57 +62,60 @@ bool SheetScorer::lookForHeader(const SheetRow& row) {
     for (const CellRun& run : row.cells) {
         if (run.cell.kind != CellKind::Empty) width = run.column + run.repeat;
     }
-    const std::vector<std::string> names = fieldsOf(row, width);
-    if (std::optional<ColumnMap> columns = search_.consider(names, row.number)) {
-        columns_ = std::move(*columns);
-        width_ = width;
-        layout_ = layOut(names, options_.raw);
-        slots_.assign(width_, noResult);
-        for (std::size_t i = 0; i < layout_.places.size(); ++i) {
-            for (const std::size_t place : layout_.places[i]) {
-                if (place < width_) slots_[place] = i;
-            }
-        }
-        if (options_.sheets && !options_.sheetIdColumn.empty()) {
-            const auto found = sheetIdColumn(names, options_.sheetIdColumn);
-            if (const auto* error = std::get_if<std::string>(&found)) {
-                problem_ = std::pair{where(row.number), *error};
-                return true;
-            }
-            sheetIdColumn_ = std::get<std::size_t>(found);
-        }
-        SheetRow header = row;
-        header.repeat = 1;
-        for (std::size_t i = width_; i < layout_.header.size(); ++i)
-            header.cells.push_back({i, 1, {CellKind::Text, layout_.header[i]}});
-        writer_.row(header);
-        // The header's repeats, if any, are rows of their own.
-        if (row.repeat > 1) {
-            for (std::size_t r = 1; r < row.repeat; ++r) scoreRow(row, row.number + r);
-        }
+    std::optional<ColumnMap> columns = search_.consider(fieldsOf(row, width), row.number);
+    if (!columns) return false;
+    columns_ = std::move(*columns);
+    width_ = width;
+    // The results go after the last column any row uses, so that no cell
+    // of the sheet moves; columns named as results are filled again.
+    const std::vector<std::string> names = fieldsOf(row, std::max(width, editor_.usedColumns()));
+    layout_ = layOut(names, options_.raw);
+    if (layout_.header.size() > sheetColumnLimit) {
+        problem_ = std::pair{where(row.number),
+                             "на листе нет места для столбцов результатов: занят его последний "
+                             "столбец " +
+                                 columnLetters(sheetColumnLimit - 1)};
         return true;
     }
-    return false;
+    editor_.widen(layout_.header.size());
+    if (options_.sheets && !options_.sheetIdColumn.empty()) {
+        const auto found = sheetIdColumn(names, options_.sheetIdColumn);
+        if (const auto* error = std::get_if<std::string>(&found)) {
+            problem_ = std::pair{where(row.number), *error};
+            return true;
+        }
+        sheetIdColumn_ = std::get<std::size_t>(found);
+    }
+    RowEdit edit;
+    RowCopy& header = edit.copies.emplace_back();
+    header.number = row.number;
+    for (std::size_t i = names.size(); i < layout_.header.size(); ++i)
+        header.cells.push_back({i, {CellKind::Text, layout_.header[i]}, true});
+    // The header's repeats, if any, are rows of their own.
+    for (std::size_t r = 1; r < row.repeat; ++r) edit.copies.push_back(scored(row, row.number + r));
+    editor_.edit(std::move(edit));
+    return true;
 }
 
 bool SheetScorer::row(const SheetRow& row) {
     if (problem_) return false;
     if (columns_) {
-        if (row.empty() || isBlank(row)) {
-            writer_.row(row);
-        } else {
-            for (std::size_t r = 0; r < row.repeat; ++r) scoreRow(row, row.number + r);
+        RowEdit edit;
+        if (!row.empty() && !isBlank(row)) {
+            for (std::size_t r = 0; r < row.repeat; ++r)
+                edit.copies.push_back(scored(row, row.number + r));
         }
+        editor_.edit(std::move(edit));
         return true;
     }
     if (row.empty() || !lookForHeader(row)) {
         if (search_.exhausted()) return false;
-        writer_.row(row);
+        editor_.edit({});
     }
     return true;
 }
 
-void SheetScorer::scoreRow(const SheetRow& row, std::size_t number) {
+RowCopy SheetScorer::scored(const SheetRow& row, std::size_t number) {
     const std::vector<std::string> fields = fieldsOf(row, width_);
     const std::vector<std::string_view> views(fields.begin(), fields.end());
     const bool uncomputed = uncomputedEntry(row, number);
@@ -136,30 +138,18 @@ void SheetScorer::scoreRow(const SheetRow& row, std::size_t number) {
             refusals_.emplace_back(number, result_.error);
     }
 
-    // The row's own cells but those a result takes, cells past the header
-    // after the results, then the results.
-    out_.number = number;
-    out_.repeat = 1;
-    out_.cells.clear();
-    const std::size_t added = layout_.header.size() - width_;
-    for (const CellRun& run : row.cells) {
-        for (std::size_t c = run.column; c < run.column + run.repeat; ++c) {
-            if (c >= width_)
-                out_.cells.push_back({c + added, 1, run.cell});
-            else if (slots_[c] == noResult)
-                out_.cells.push_back({c, 1, run.cell});
-        }
-    }
+    // Every result column's cells, empty ones too: a cell of an earlier
+    // run that this one leaves empty is taken away.
+    RowCopy copy{number, {}};
     const std::vector<ResultColumn>& results = resultColumns();
     for (std::size_t i = 0; i < layout_.places.size(); ++i) {
-        Cell cell = resultCell(result_, results[i]);
-        if (cell.kind == CellKind::Empty) continue;
-        for (const std::size_t place : layout_.places[i]) out_.cells.push_back({place, 1, cell});
+        const Cell cell = resultCell(result_, results[i]);
+        for (const std::size_t place : layout_.places[i]) copy.cells.push_back({place, cell});
     }
-    std::sort(out_.cells.begin(), out_.cells.end(),
-              [](const CellRun& a, const CellRun& b) { return a.column < b.column; });
-    writer_.row(out_);
+    std::sort(copy.cells.begin(), copy.cells.end(),
+              [](const CellPut& a, const CellPut& b) { return a.column < b.column; });
     if ((scored_ + refused_) % reportEvery == 0) report(false);
+    return copy;
 }
 
 // A formula the book never computed has no value to score: the row is

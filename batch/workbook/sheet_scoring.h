@@ -12,22 +12,23 @@
 #include "result_columns.h"
 #include "row_scoring.h"
 #include "score_options.h"
+#include "sheet_editing.h"
 #include "sheet_rows.h"
-#include "workbook_writing.h"
 
 namespace quorvel::batch {
 
-// Scores a sheet's rows as they are read and hands them to the writer: the
-// header found by the rules of a table's header (the first of the first ten
-// rows with something in them that names every required column), the rows
-// before it and the empty ones as they are, and every row after it with
-// its results as number cells (the verdict and the message as text) in the
-// columns a table's results would take.
+// Scores a sheet's rows as they are read and tells the editor what becomes
+// of each: the header found by the rules of a table's header (the first of
+// the first ten rows with something in them that names every required
+// column), the rows before it and the empty ones kept as they are, and
+// every row after it given its results as number cells (the verdict and the
+// message as text) in the columns named as results, or else after the last
+// column the sheet uses.
 class SheetScorer : public RowSink {
    public:
-    SheetScorer(WorkbookWriter& writer, const ScoreOptions& options);
+    SheetScorer(SheetEditor& editor, const ScoreOptions& options);
 
-    void beginSheet(std::string_view name) override;
+    void beginSheet(std::string_view name, std::size_t position) override;
     bool row(const SheetRow& row) override;
 
     // After the last row: the problem with the sheet as a whole (no header,
@@ -42,22 +43,20 @@ class SheetScorer : public RowSink {
    private:
     std::vector<std::string> fieldsOf(const SheetRow& row, std::size_t width) const;
     bool lookForHeader(const SheetRow& row);
-    void scoreRow(const SheetRow& row, std::size_t number);
+    RowCopy scored(const SheetRow& row, std::size_t number);
     bool uncomputedEntry(const SheetRow& row, std::size_t number);
     void report(bool last);
     std::string where(std::size_t row) const;
 
-    WorkbookWriter& writer_;
+    SheetEditor& editor_;
     const ScoreOptions& options_;
     std::string sheet_;
     std::optional<ColumnMap> columns_;
     std::size_t width_ = 0;
     ResultLayout layout_;
-    std::vector<std::size_t> slots_;  // by column of the header: the result it holds, or none
     HeaderSearch search_{"непустых строках листа"};
     std::optional<std::pair<std::string, std::string>> problem_;
     RowResult result_;
-    SheetRow out_;
     std::size_t scored_ = 0, refused_ = 0, reportedScored_ = 0;
     std::vector<std::pair<std::size_t, std::string>> refusals_;
     // With result sheets: the column of their codes, if any, and the one at hand.

@@ -65,6 +65,10 @@ std::optional<std::string> WorkbookReading::nextPart() const {
     return steps_->nextPart();
 }
 
+bool WorkbookReading::sheetPartNext() const {
+    return steps_->sheetPartNext();
+}
+
 XmlHandler& WorkbookReading::handler() {
     return steps_->handler();
 }

@@ -39,6 +39,9 @@ class WorkbookReading {
     std::optional<std::string> nextPart() const;
     // Where that part's events go.
     XmlHandler& handler();
+    // Whether that part is the one that holds the sheet's rows (an .xlsx
+    // sheet, an .ods content): the part the scored book has edited.
+    bool sheetPartNext() const;
     // The part was read to its end (found: it was in the archive at all).
     // False when the book cannot be read on: problem() says why.
     bool partRead(bool found);

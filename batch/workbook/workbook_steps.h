@@ -16,6 +16,8 @@ class WorkbookReading::Steps {
     virtual ~Steps() = default;
     virtual std::optional<std::string> nextPart() const = 0;
     virtual XmlHandler& handler() = 0;
+    // Whether the next part is the one that holds the sheet's rows.
+    virtual bool sheetPartNext() const = 0;
     // After a part: the problem that stops the reading, or nothing.
     virtual std::string partRead(bool found) = 0;
 

@@ -62,6 +62,8 @@ class XlsxSteps : public WorkbookReading::Steps {
         return std::nullopt;
     }
 
+    bool sheetPartNext() const override { return part_ == Part::Sheet; }
+
     XmlHandler& handler() override {
         switch (part_) {
             case Part::Workbook: return workbook_;
@@ -244,7 +246,7 @@ class XlsxSteps : public WorkbookReading::Steps {
             if (!begun) {
                 // With the part's first element, even where it has no rows.
                 begun = true;
-                steps.rows_.beginSheet(steps.sheetName);
+                steps.rows_.beginSheet(steps.sheetName, 0);
             }
             if (local == "row") {
                 startRow(attribute(attributes, "r"));

@@ -8,9 +8,10 @@ const quorvelBooks = (() => {
     // its XML parts with the browser's DecompressionStream and parses each
     // with DOMParser when the module asks for it; the module's workbook code
     // (quorvel-score's) reads the cells, scores the sheet and writes the
-    // parts of the scored book, which the page deflates with
-    // CompressionStream into a new archive. DOMParser exists only here, not
-    // in a worker, so a book is scored on the page's own thread.
+    // sheet's part edited, which the page deflates with CompressionStream
+    // into the archive beside every other entry of the book, copied as it
+    // is stored. DOMParser exists only here, not in a worker, so a book is
+    // scored on the page's own thread.
     const crcTable = new Uint32Array(256).map((_, n) => {
         let c = n;
         for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
@@ -211,14 +212,25 @@ const quorvelBooks = (() => {
         return new Uint8Array(await new Response(stream).arrayBuffer());
     }
 
-    // The parts in an archive, in their order.
+    // An entry's bytes as the archive stores them.
+    function storedBytes(bytes, entry) {
+        const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+        const start = entry.header + 30 + view.getUint16(entry.header + 26, true) + view.getUint16(entry.header + 28, true);
+        return bytes.subarray(start, start + entry.compressedSize);
+    }
+
+    // The parts in an archive, in their order: the edited one deflated,
+    // each of the others ({ copied }) as the book read stores it.
     async function archive(parts) {
         const pieces = [];
         const central = [];
         let offset = 0;
-        for (const { name, data, stored } of parts) {
+        for (const { name, data, copied } of parts) {
             const path = encoder.encode(name);
-            const body = stored ? data : await deflate(data);
+            const body = copied ? copied.body : await deflate(data);
+            const method = copied ? copied.method : 8;
+            const crc = copied ? copied.crc : crc32(data);
+            const size = copied ? copied.size : data.length;
             const header = (size, signature) => {
                 const bytes = new Uint8Array(size + path.length);
                 const view = new DataView(bytes.buffer);
@@ -228,12 +240,12 @@ const quorvelBooks = (() => {
             const fields = (view, at) => {
                 view.setUint16(at, 20, true);  // version needed
                 view.setUint16(at + 2, 0x0800, true);  // names in UTF-8
-                view.setUint16(at + 4, stored ? 0 : 8, true);
+                view.setUint16(at + 4, method, true);
                 view.setUint16(at + 6, 0, true);
                 view.setUint16(at + 8, 0x21, true);  // 1980-01-01
-                view.setUint32(at + 10, crc32(data), true);
+                view.setUint32(at + 10, crc, true);
                 view.setUint32(at + 14, body.length, true);
-                view.setUint32(at + 18, data.length, true);
+                view.setUint32(at + 18, size, true);
                 view.setUint16(at + 22, path.length, true);
             };
             const local = header(30, 0x04034b50);
@@ -299,17 +311,29 @@ const quorvelBooks = (() => {
                 memoryBytes().set(list, into);
                 return list.length;
             },
-            book_part(pathAt, pathLength, at, size, stored, isSheet) {
-                const data = isSheet ? new Uint8Array(written.reduce((sum, piece) => sum + piece.length, 0)) : memoryBytes().slice(at, at + size);
-                if (isSheet) {
-                    let offset = 0;
-                    for (const piece of written) {
-                        data.set(piece, offset);
-                        offset += piece.length;
-                    }
-                    written.length = 0;
+            part_bytes(pathAt, pathLength, offset, at, size) {
+                const part = parts.get(text(pathAt, pathLength));
+                if (part === undefined) return -1;
+                if (typeof part === "number") return part;
+                const piece = part.subarray(offset, offset + size);
+                memoryBytes().set(piece, at);
+                return piece.length;
+            },
+            book_part(pathAt, pathLength, isSheet) {
+                const name = text(pathAt, pathLength);
+                if (!isSheet) {
+                    const entry = entries[bookParts.length];
+                    bookParts.push({ name, copied: { ...entry, body: storedBytes(bytes, entry) } });
+                    return;
                 }
-                bookParts.push({ name: text(pathAt, pathLength), data, stored: stored !== 0 });
+                const data = new Uint8Array(written.reduce((sum, piece) => sum + piece.length, 0));
+                let offset = 0;
+                for (const piece of written) {
+                    data.set(piece, offset);
+                    offset += piece.length;
+                }
+                written.length = 0;
+                bookParts.push({ name, data });
             },
         };
         const instance = await WebAssembly.instantiate(module, { quorvel: host, wasi_snapshot_preview1: systemCalls(() => exports.memory) });

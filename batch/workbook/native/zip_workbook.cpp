@@ -42,13 +42,15 @@ std::vector<std::string> ZipWorkbook::entries() {
     if (!archive_->zip) return names;
     const zip_int64_t count = zip_get_num_entries(archive_->zip, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
-        if (const char* name = zip_get_name(archive_->zip, zip_uint64_t(i), 0))
-            names.emplace_back(name);
+        // By index: the book written copies each entry from its place.
+        const char* name = zip_get_name(archive_->zip, zip_uint64_t(i), 0);
+        names.emplace_back(name ? name : "");
     }
     return names;
 }
 
-bool ZipWorkbook::parse(const std::string& path, XmlHandler& handler) {
+template <typename Take>
+bool ZipWorkbook::inflate(const std::string& path, Take take) {
     zip_t* zip = archive_->zip;
     zip_stat_t stat;
     zip_stat_init(&stat);
@@ -66,7 +68,6 @@ bool ZipWorkbook::parse(const std::string& path, XmlHandler& handler) {
         problem_ = damagedArchive(zip_strerror(zip));
         return true;
     }
-    XmlStreamParser parser(handler);
     // Pieces no bigger than expat takes at once.
     std::vector<char> buffer(std::size_t(256) << 10);
     unsigned long long inflated = 0;
@@ -83,13 +84,29 @@ bool ZipWorkbook::parse(const std::string& path, XmlHandler& handler) {
             break;
         }
         last = got == 0;
-        if (!parser.feed(std::string_view(buffer.data(), std::size_t(got)), last)) {
-            if (!parser.error().empty()) problem_ = malformedXml(path, parser.error());
-            break;
-        }
+        if (!take(std::string_view(buffer.data(), std::size_t(got)), last)) break;
     }
     zip_fclose(file);
     return true;
+}
+
+bool ZipWorkbook::parse(const std::string& path, XmlHandler& handler, ByteSink* copy) {
+    XmlStreamParser parser(handler);
+    return inflate(path, [&](std::string_view piece, bool last) {
+        if (!parser.feed(piece, last)) {
+            if (!parser.error().empty()) problem_ = malformedXml(path, parser.error());
+            return false;
+        }
+        if (copy && !copy->write(piece)) {
+            problem_ = copy->error();
+            return false;
+        }
+        return true;
+    });
+}
+
+bool ZipWorkbook::read(const std::string& path, ByteSink& sink) {
+    return inflate(path, [&](std::string_view piece, bool) { return sink.write(piece); });
 }
 
 struct ZipWorkbookOutput::TemporaryFile : ByteSink {
@@ -171,8 +188,8 @@ zip_int64_t writeToFile(void* state, void* data, zip_uint64_t length, zip_source
 
 }  // namespace
 
-ZipWorkbookOutput::ZipWorkbookOutput(int fd, std::string name)
-    : fd_(fd), name_(std::move(name)), sheet_(std::make_unique<TemporaryFile>()) {}
+ZipWorkbookOutput::ZipWorkbookOutput(int fd, std::string name, ZipWorkbook& source)
+    : fd_(fd), source_(source), name_(std::move(name)), sheet_(std::make_unique<TemporaryFile>()) {}
 
 ZipWorkbookOutput::~ZipWorkbookOutput() = default;
 
@@ -180,7 +197,8 @@ ByteSink& ZipWorkbookOutput::sheetPart() {
     return *sheet_;
 }
 
-std::string ZipWorkbookOutput::write(const std::vector<ArchivePart>& parts) {
+std::string ZipWorkbookOutput::write(const std::vector<std::string>& entries,
+                                     const std::string& sheetPath) {
     if (!sheet_->file || std::fflush(sheet_->file) != 0)
         return std::string("временный файл не записан: ") + std::strerror(errno);
     FileTarget target{fd_};
@@ -201,27 +219,29 @@ std::string ZipWorkbookOutput::write(const std::vector<ArchivePart>& parts) {
         zip_discard(zip);
         return message;
     };
-    for (const ArchivePart& part : parts) {
+    zip_t* book = source_.archive_->zip;
+    for (zip_uint64_t entry = 0; entry < entries.size(); ++entry) {
+        const std::string& path = entries[entry];
+        const bool sheet = path == sheetPath;
         zip_source_t* source = nullptr;
-        if (part.sheet) {
+        if (sheet) {
             // libzip reads the file when it writes the archive, and closes it then.
             std::rewind(sheet_->file);
             source = zip_source_filep(zip, sheet_->file, 0, -1);
             if (source) sheet_->file = nullptr;
         } else {
-            source = zip_source_buffer(zip, part.bytes.data(), part.bytes.size(), 0);
+            // As the book stores it: the same bytes, compressed or not.
+            source = zip_source_zip(zip, book, entry, 0, 0, -1);
         }
         if (!source) return failed();
-        const zip_int64_t index = zip_file_add(zip, part.path.c_str(), source, ZIP_FL_ENC_UTF_8);
+        const zip_int64_t index = zip_file_add(zip, path.c_str(), source, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
             zip_source_free(source);
             return failed();
         }
         // The fastest deflate: a sheet's XML is so alike from cell to cell
         // that it shrinks nearly as far, several times sooner.
-        if (zip_set_file_compression(zip, zip_uint64_t(index),
-                                     part.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
-                                     part.stored ? 0 : 1) != 0)
+        if (sheet && zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 1) != 0)
             return failed();
     }
     if (zip_close(zip) != 0) return failed();

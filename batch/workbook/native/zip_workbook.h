@@ -17,26 +17,34 @@ class ZipWorkbook : public WorkbookArchive {
     explicit ZipWorkbook(int fd);
     ~ZipWorkbook() override;
     std::vector<std::string> entries() override;
-    bool parse(const std::string& path, XmlHandler& handler) override;
+    bool parse(const std::string& path, XmlHandler& handler, ByteSink* copy) override;
+    bool read(const std::string& path, ByteSink& sink) override;
 
    private:
+    friend class ZipWorkbookOutput;
+    // Hands each piece of the inflated entry to take, until it returns false.
+    template <typename Take>
+    bool inflate(const std::string& path, Take take);
     struct Archive;
     std::unique_ptr<Archive> archive_;
 };
 
 // A scored book written with libzip into fd, a seekable file that the
 // caller owns and puts in place; name is the output's in messages. The
-// sheet's part is kept in a temporary file meanwhile.
+// sheet's part is kept in a temporary file meanwhile; every other entry is
+// copied from the book read (source) as it is stored there.
 class ZipWorkbookOutput : public WorkbookOutput {
    public:
-    ZipWorkbookOutput(int fd, std::string name);
+    ZipWorkbookOutput(int fd, std::string name, ZipWorkbook& source);
     ~ZipWorkbookOutput() override;
     ByteSink& sheetPart() override;
-    std::string write(const std::vector<ArchivePart>& parts) override;
+    std::string write(const std::vector<std::string>& entries,
+                      const std::string& sheetPath) override;
 
    private:
     struct TemporaryFile;
     int fd_;
+    ZipWorkbook& source_;
     std::string name_;
     std::unique_ptr<TemporaryFile> sheet_;
 };

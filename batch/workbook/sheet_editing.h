@@ -1,0 +1,78 @@
+#pragma once
+
+// The scored sheet written into the book's own part: every byte of it kept
+// but the result cells put into its rows.
+
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "byte_stream.h"
+#include "workbook_cells.h"
+#include "workbook_reading.h"
+
+namespace quorvel::batch {
+
+// A cell put into a row: at that column, in place of any cell there (an
+// empty one only takes the old cell away). A header cell takes the style
+// of the header's last cell.
+struct CellPut {
+    std::size_t column = 0;
+    Cell cell;  // a number, a text, or empty
+    bool headerStyle = false;
+};
+
+// One row that a row element of the sheet stands for, with what goes into it.
+struct RowCopy {
+    std::size_t number = 1;
+    std::vector<CellPut> cells;  // in column order
+};
+
+// What becomes of one row element: none, it is kept byte for byte; else
+// one copy for each row it stands for (an .ods row repeated is written out).
+struct RowEdit {
+    std::vector<RowCopy> copies;
+};
+
+// Edits the part that holds the sheet (an .xlsx sheet, an .ods content with
+// all its tables) in two passes over its bytes: the first finds how many
+// columns the sheet uses (cells with something in them, merged ranges);
+// the second copies the part through to out, each row element of the chosen
+// sheet changed as the edits handed over for it say, in the order of the
+// rows. The edits are handed over ahead of the bytes, as the part's reader
+// reads them. The dimension of an .xlsx sheet and the columns of an .ods
+// table widen with the results.
+class SheetEditor {
+   public:
+    SheetEditor(WorkbookKind kind, ByteSink& out);
+    ~SheetEditor();
+
+    // The first pass: the part's bytes go here.
+    ByteSink& measuring();
+    // The sheet edited: which of the part's tables (always 0 for .xlsx).
+    void chooseSheet(std::size_t index);
+    // How many columns the chosen sheet uses (its last used one, plus one).
+    std::size_t usedColumns() const;
+    // How wide the sheet is with its results: told once the header is found.
+    void widen(std::size_t columns);
+    void edit(RowEdit edit);
+    // The second pass: the part's bytes again.
+    ByteSink& editing();
+    // After the second pass: false when the part could not be written, or
+    // its rows did not match the edits (failure() says why).
+    bool finish();
+    const std::string& failure() const;
+
+    class Pass;
+
+   private:
+    std::unique_ptr<Pass> measure_, edit_;
+};
+
+// Text in XML, escaped; where it needs them, CR and tabs as references too.
+void appendXmlText(std::string& out, std::string_view text, bool attribute);
+
+}  // namespace quorvel::batch

@@ -1,0 +1,253 @@
+// XML cut into tags and text as it stands, and the little a tag is asked.
+
+#include "xml_markup.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace quorvel::batch {
+namespace {
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+void appendUtf8(std::string& out, unsigned long code) {
+    if (code < 0x80) {
+        out += char(code);
+    } else if (code < 0x800) {
+        out += char(0xC0 | (code >> 6));
+        out += char(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += char(0xE0 | (code >> 12));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    } else {
+        out += char(0xF0 | (code >> 18));
+        out += char(0x80 | ((code >> 12) & 0x3F));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    }
+}
+
+}  // namespace
+
+std::optional<std::size_t> MarkupSplitter::markupEnd() {
+    const std::string_view held = held_;
+    const auto closedBy = [&](std::string_view opening,
+                              std::string_view closing) -> std::optional<std::size_t> {
+        const std::size_t from = std::max(opening.size(), scanned_);
+        const std::size_t found = held.find(closing, from);
+        if (found != std::string_view::npos) return found + closing.size();
+        scanned_ = std::max(from, held.size() - std::min(held.size(), closing.size() - 1));
+        return std::nullopt;
+    };
+    // Too short yet to say what kind of markup it is.
+    constexpr std::string_view cdata = "<![CDATA[";
+    if (held.size() < cdata.size() && held.starts_with("<!")) {
+        if (std::string_view(cdata).starts_with(held) || std::string_view("<!--").starts_with(held))
+            return std::nullopt;
+    }
+    if (held.starts_with("<!--")) return closedBy("<!--", "-->");
+    if (held.starts_with(cdata)) return closedBy(cdata, "]]>");
+    if (held.starts_with("<?")) return closedBy("<?", "?>");
+    for (std::size_t at = std::max<std::size_t>(scanned_, 1); at < held.size(); ++at) {
+        const char c = held[at];
+        if (quote_ != 0) {
+            if (c == quote_) quote_ = 0;
+        } else if (c == '"' || c == '\'') {
+            quote_ = c;
+        } else if (c == '>') {
+            return at + 1;
+        }
+    }
+    scanned_ = held.size();
+    return std::nullopt;
+}
+
+bool MarkupSplitter::feed(std::string_view piece) {
+    std::size_t at = 0;
+    if (held_.empty()) {
+        // Text before the first tag goes on without being copied.
+        at = std::min(piece.find('<'), piece.size());
+        if (at > 0) handler_.markup(MarkupKind::Text, piece.substr(0, at));
+        if (at == piece.size()) return true;
+    }
+    held_.append(piece.substr(at));
+    std::size_t done = 0;
+    while (done < held_.size()) {
+        const std::string_view rest = std::string_view(held_).substr(done);
+        if (rest[0] != '<') {
+            const std::size_t end = std::min(rest.find('<'), rest.size());
+            handler_.markup(MarkupKind::Text, rest.substr(0, end));
+            done += end;
+            continue;
+        }
+        if (done > 0) {
+            held_.erase(0, done);
+            done = 0;
+        }
+        const std::optional<std::size_t> end = markupEnd();
+        if (!end) return held_.size() <= tagLimit;
+        const std::string_view bytes = std::string_view(held_).substr(0, *end);
+        MarkupKind kind = MarkupKind::StartTag;
+        if (bytes.starts_with("<!") || bytes.starts_with("<?"))
+            kind = MarkupKind::Other;
+        else if (bytes.starts_with("</"))
+            kind = MarkupKind::EndTag;
+        else if (bytes.ends_with("/>"))
+            kind = MarkupKind::EmptyTag;
+        handler_.markup(kind, bytes);
+        done = *end;
+        scanned_ = 0;
+        quote_ = 0;
+    }
+    held_.clear();
+    return true;
+}
+
+void MarkupSplitter::finish() {
+    if (!held_.empty()) handler_.markup(MarkupKind::Text, held_);
+    held_.clear();
+    scanned_ = 0;
+    quote_ = 0;
+}
+
+std::string_view tagName(std::string_view tag) {
+    std::size_t at = tag.starts_with("</") ? 2 : 1;
+    std::size_t end = at;
+    while (end < tag.size() && !isSpace(tag[end]) && tag[end] != '/' && tag[end] != '>') ++end;
+    return tag.substr(std::min(at, tag.size()), end - std::min(at, end));
+}
+
+std::string_view prefixOf(std::string_view qualified) {
+    const std::size_t colon = qualified.find(':');
+    return colon == std::string_view::npos ? std::string_view() : qualified.substr(0, colon);
+}
+
+std::string_view localOf(std::string_view qualified) {
+    const std::size_t colon = qualified.find(':');
+    return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
+}
+
+std::vector<RawAttribute> rawAttributes(std::string_view tag) {
+    std::vector<RawAttribute> attributes;
+    std::size_t at = 1 + tagName(tag).size();
+    while (at < tag.size()) {
+        while (at < tag.size() && isSpace(tag[at])) ++at;
+        const std::size_t start = at;
+        while (at < tag.size() && tag[at] != '=' && !isSpace(tag[at]) && tag[at] != '/' &&
+               tag[at] != '>')
+            ++at;
+        const std::string_view name = tag.substr(start, at - start);
+        while (at < tag.size() && isSpace(tag[at])) ++at;
+        if (name.empty() || at >= tag.size() || tag[at] != '=') break;
+        ++at;
+        while (at < tag.size() && isSpace(tag[at])) ++at;
+        if (at >= tag.size() || (tag[at] != '"' && tag[at] != '\'')) break;
+        const std::size_t close = tag.find(tag[at], at + 1);
+        if (close == std::string_view::npos) break;
+        attributes.push_back(
+            {name, tag.substr(at + 1, close - at - 1), tag.substr(start, close + 1 - start)});
+        at = close + 1;
+    }
+    return attributes;
+}
+
+std::string expandedValue(std::string_view raw) {
+    if (raw.find('&') == std::string_view::npos) return std::string(raw);
+    std::string out;
+    for (std::size_t at = 0; at < raw.size();) {
+        const std::size_t semicolon = raw[at] == '&' ? raw.find(';', at) : std::string_view::npos;
+        if (semicolon == std::string_view::npos) {
+            out += raw[at++];
+            continue;
+        }
+        const std::string_view name = raw.substr(at + 1, semicolon - at - 1);
+        if (name == "lt") {
+            out += '<';
+        } else if (name == "gt") {
+            out += '>';
+        } else if (name == "amp") {
+            out += '&';
+        } else if (name == "quot") {
+            out += '"';
+        } else if (name == "apos") {
+            out += '\'';
+        } else if (name.starts_with('#')) {
+            const bool hex = name.size() > 1 && (name[1] == 'x' || name[1] == 'X');
+            const std::string_view digits = name.substr(hex ? 2 : 1);
+            unsigned long code = 0;
+            const auto [end, error] =
+                std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
+            if (error == std::errc{} && end == digits.data() + digits.size() && code <= 0x10FFFF)
+                appendUtf8(out, code);
+        } else {
+            out.append(raw.substr(at, semicolon + 1 - at));
+        }
+        at = semicolon + 1;
+    }
+    return out;
+}
+
+std::string withAttribute(std::string_view tag, std::string_view name,
+                          std::optional<std::string_view> value) {
+    for (const RawAttribute& attribute : rawAttributes(tag)) {
+        if (attribute.name != name) continue;
+        const std::size_t start = std::size_t(attribute.whole.data() - tag.data());
+        if (!value) {
+            std::size_t from = start;
+            while (from > 0 && isSpace(tag[from - 1])) --from;
+            return std::string(tag.substr(0, from)) +
+                   std::string(tag.substr(start + attribute.whole.size()));
+        }
+        const std::size_t valueAt = std::size_t(attribute.value.data() - tag.data());
+        return std::string(tag.substr(0, valueAt)) + std::string(*value) +
+               std::string(tag.substr(valueAt + attribute.value.size()));
+    }
+    if (!value) return std::string(tag);
+    const std::size_t end = tag.size() - (tag.ends_with("/>") ? 2 : 1);
+    return std::string(tag.substr(0, end)) + " " + std::string(name) + "=\"" + std::string(*value) +
+           "\"" + std::string(tag.substr(end));
+}
+
+void NamespaceScope::open(std::string_view tag, int depth) {
+    // Most tags declare nothing: only a tag that says "xmlns" is looked into.
+    if (tag.find("xmlns") == std::string_view::npos) return;
+    for (const RawAttribute& attribute : rawAttributes(tag)) {
+        if (attribute.name == "xmlns")
+            bindings_.push_back({depth, "", expandedValue(attribute.value)});
+        else if (attribute.name.starts_with("xmlns:"))
+            bindings_.push_back(
+                {depth, std::string(attribute.name.substr(6)), expandedValue(attribute.value)});
+    }
+}
+
+void NamespaceScope::closeTo(int depth) {
+    while (!bindings_.empty() && bindings_.back().depth > depth) bindings_.pop_back();
+}
+
+std::string_view NamespaceScope::uriOf(std::string_view prefix) const {
+    for (auto binding = bindings_.rbegin(); binding != bindings_.rend(); ++binding) {
+        if (binding->prefix == prefix) return binding->uri;
+    }
+    return {};
+}
+
+std::optional<std::string_view> NamespaceScope::prefixFor(std::string_view uri) const {
+    for (auto binding = bindings_.rbegin(); binding != bindings_.rend(); ++binding) {
+        if (binding->uri == uri && uriOf(binding->prefix) == uri)
+            return std::string_view(binding->prefix);
+    }
+    return std::nullopt;
+}
+
+bool NamespaceScope::names(std::string_view qualified, std::string_view uri, std::string_view local,
+                           bool element) const {
+    if (localOf(qualified) != local) return false;
+    const std::string_view prefix = prefixOf(qualified);
+    if (prefix.empty() && !element) return uri.empty();
+    return uriOf(prefix) == uri;
+}
+
+}  // namespace quorvel::batch

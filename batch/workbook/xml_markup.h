@@ -1,0 +1,94 @@
+#pragma once
+
+// XML cut into its tags and text with every byte kept as it stands: what a
+// part edited in place is copied through, a piece at a time. It checks
+// nothing a parser checks (the part is parsed as well); it only finds
+// where each tag, comment or text begins and ends.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvel::batch {
+
+enum class MarkupKind { Text, StartTag, EmptyTag, EndTag, Other };
+
+// Takes each piece of markup in document order. Text may come in several
+// pieces; a tag, a comment or an instruction always comes whole.
+class MarkupHandler {
+   public:
+    virtual ~MarkupHandler() = default;
+    virtual void markup(MarkupKind kind, std::string_view bytes) = 0;
+};
+
+class MarkupSplitter {
+   public:
+    explicit MarkupSplitter(MarkupHandler& handler) : handler_(handler) {}
+    // The bytes of the part, in pieces as they come. False once a single
+    // tag grows past tagLimit (no book writes one so long).
+    bool feed(std::string_view piece);
+    // At the part's end: whatever is left, as text.
+    void finish();
+
+    static constexpr std::size_t tagLimit = std::size_t(64) << 20;
+
+   private:
+    // The end of the markup that begins at held_[0], or nothing yet.
+    std::optional<std::size_t> markupEnd();
+
+    MarkupHandler& handler_;
+    std::string held_;         // an unfinished tag, from its '<'
+    std::size_t scanned_ = 0;  // how far into it the end was looked for
+    char quote_ = 0;           // the quote scanned_ stands in, if any
+};
+
+// A tag's qualified name: "table:table-row" in "<table:table-row ...>".
+std::string_view tagName(std::string_view tag);
+// The prefix of a qualified name ("table"), empty for none.
+std::string_view prefixOf(std::string_view qualified);
+std::string_view localOf(std::string_view qualified);
+
+// An attribute as it stands in a tag: its qualified name, its value as
+// written (entities not expanded), and all of it, «name="value"».
+struct RawAttribute {
+    std::string_view name;
+    std::string_view value;
+    std::string_view whole;
+};
+std::vector<RawAttribute> rawAttributes(std::string_view tag);
+
+// An attribute value with its entities and character references expanded.
+std::string expandedValue(std::string_view raw);
+
+// The tag with that attribute given the value (written as it stands),
+// added before the tag's end where it had none; or, with no value, removed.
+std::string withAttribute(std::string_view tag, std::string_view name,
+                          std::optional<std::string_view> value);
+
+// The namespaces in scope, by prefix, as the tags declare them.
+class NamespaceScope {
+   public:
+    // The tag at that depth (from 1) opens: its declarations come in.
+    void open(std::string_view tag, int depth);
+    // Every element deeper than depth has closed.
+    void closeTo(int depth);
+    // The namespace of a prefix ("" for the default one), or "".
+    std::string_view uriOf(std::string_view prefix) const;
+    // The prefix bound to a namespace, or nothing.
+    std::optional<std::string_view> prefixFor(std::string_view uri) const;
+    // Whether a qualified name (of an element: attributes take no default
+    // namespace) is that local name in that namespace.
+    bool names(std::string_view qualified, std::string_view uri, std::string_view local,
+               bool element = true) const;
+
+   private:
+    struct Binding {
+        int depth;
+        std::string prefix, uri;
+    };
+    std::vector<Binding> bindings_;
+};
+
+}  // namespace quorvel::batch

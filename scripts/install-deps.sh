@@ -21,6 +21,9 @@ packages=(
   # Workbooks: libzip and expat read and write them; LibreOffice, openpyxl
   # and libxlsxwriter write and read them back in the tests.
   libzip-dev libexpat1-dev libreoffice-calc-nogui python3-openpyxl libxlsxwriter-dev
+  # Further writers of the books the tests score: Gnumeric's ssconvert, pandas
+  # (with odfpy for .ods); npm's xlsx and exceljs come pinned in a lockfile.
+  gnumeric python3-pandas python3-odf
   # The page generator writes its data as JSON.
   nlohmann-json3-dev
   # The web page: the core for wasm32-wasi, and Chromium, Firefox ESR and

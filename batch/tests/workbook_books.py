@@ -7,6 +7,7 @@ import csv
 import datetime
 import decimal
 import io
+import json
 import os
 import pathlib
 import re
@@ -50,6 +51,7 @@ ROWS = [
     [11, "017", "женщина", 50, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 1, 2, 3, 4, 5, 6],
 ]
 SHEET = "Группа"
+WRITERS = pathlib.Path(__file__).parent / "book_writers"
 
 
 def openpyxl_book(path, formulas):
@@ -91,17 +93,70 @@ def xlsxwriter_book(tool, path):
                    check=True)
 
 
+def rows_json():
+    """The table of cases for the writers of other languages."""
+    def cell(value):
+        if isinstance(value, Formula):
+            return {"formula": value.text, "value": value.value}
+        if isinstance(value, datetime.date):
+            return {"date": value.isoformat()}
+        return value
+    return json.dumps([[cell(value) for value in row] for row in ROWS], ensure_ascii=False)
+
+
+def other_writers_books(directory, work):
+    """The table of cases as Gnumeric, SheetJS, exceljs and pandas write it,
+    by name ("gnumeric.ods"): Gnumeric's own books of openpyxl's, the npm
+    writers installed from their lockfile into work."""
+    directory = pathlib.Path(directory)
+    directory.mkdir(parents=True, exist_ok=True)
+    work = pathlib.Path(work)
+    work.mkdir(parents=True, exist_ok=True)
+    for name in ("package.json", "package-lock.json", "write_books.mjs"):
+        shutil.copy(WRITERS / name, work / name)
+    subprocess.run(["npm", "ci", "--no-audit", "--no-fund", "--silent"], cwd=work, check=True,
+                   capture_output=True, timeout=300)
+    (work / "rows.json").write_text(rows_json(), encoding="utf-8")
+    subprocess.run(["node", "write_books.mjs", "rows.json", str(directory)], cwd=work, check=True,
+                   capture_output=True, timeout=120)
+    made = {name: directory / name for name in ("sheetjs.xlsx", "sheetjs.ods", "exceljs.xlsx")}
+
+    source = directory / "for-gnumeric.xlsx"
+    openpyxl_book(source, formulas=False)
+    for kind, exporter in (("xlsx", "Gnumeric_Excel:xlsx2"), ("ods", "Gnumeric_OpenCalc:odf")):
+        made["gnumeric." + kind] = directory / ("gnumeric." + kind)
+        subprocess.run(["ssconvert", "--export-type", exporter, str(source),
+                        str(made["gnumeric." + kind])], check=True, capture_output=True,
+                       timeout=120)
+
+    import pandas  # only these books need it
+    frame = pandas.DataFrame([[cell.value if isinstance(cell, Formula) else cell for cell in row]
+                              for row in ROWS])
+    for kind, engine in (("xlsx", "openpyxl"), ("ods", "odf")):
+        made["pandas." + kind] = directory / ("pandas." + kind)
+        with pandas.ExcelWriter(made["pandas." + kind], engine=engine) as writer:
+            frame.to_excel(writer, sheet_name=SHEET, header=False, index=False)
+    return made
+
+
 def soffice_convert(files, kind, directory):
     """LibreOffice's own copies of the files, of that kind ("xlsx", "ods"),
-    into directory; one run for all of them."""
+    into directory; one run for all of them. Files of one stem but not one
+    kind ("a.ods", "a.xlsx") are each given a copy of their own."""
     profile = tempfile.mkdtemp(prefix="quorvel-soffice-")
+    named = []
     try:
+        for f in map(pathlib.Path, files):
+            unique = pathlib.Path(profile) / "in" / f"{f.stem}-{f.suffix[1:]}{f.suffix}"
+            unique.parent.mkdir(exist_ok=True)
+            unique.symlink_to(f.resolve())
+            named.append(unique)
         subprocess.run(["soffice", f"-env:UserInstallation=file://{profile}", "--headless",
-                        "--convert-to", kind, "--outdir", str(directory), *map(str, files)],
+                        "--convert-to", kind, "--outdir", str(directory), *map(str, named)],
                        check=True, capture_output=True, timeout=300)
     finally:
         shutil.rmtree(profile, ignore_errors=True)
-    return [pathlib.Path(directory) / (pathlib.Path(f).stem + "." + kind) for f in files]
+    return [pathlib.Path(directory) / (f.stem + "." + kind) for f in named]
 
 
 def cells(path, sheet=None, rows=None):

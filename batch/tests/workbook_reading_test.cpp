@@ -29,6 +29,8 @@ TEST(WorkbookCells, WhatTheScorerReadsInACell) {
         {{CellKind::Date, "45296.75"}, "2024-01-05 18:00:00"},
         {{CellKind::Date, "0.4375"}, "10:30:00"},  // a time cell
         {{CellKind::Date, "2020-03-01T00:00:00"}, "2020-03-01"},
+        {{CellKind::Date, "2024-01-05T00:00:00.000Z"}, "2024-01-05"},
+        {{CellKind::Date, "2024-01-05T10:30:00.000Z"}, "2024-01-05 10:30:00"},
         {{CellKind::Date, "61"}, "1900-03-01"},
         {{CellKind::Date, "1"}, "1900-01-01"},
         {{CellKind::Date, "0", true}, "1904-01-01"},

@@ -1,11 +1,12 @@
-"""Workbooks through quorvel-score: books written by openpyxl, libxlsxwriter
-and LibreOffice scored in place, read back with openpyxl and with
-LibreOffice: every part but the sheet's the same bytes, the result cells
-numbers (the verdict and the message text) equal to what quorvel-score
-writes for the same rows as CSV, after the last column the sheet uses, and
-every input cell as it was; then the books it refuses, each with one line.
+"""Workbooks through quorvel-score: books written by openpyxl,
+libxlsxwriter, LibreOffice, Gnumeric, SheetJS, exceljs and pandas scored in
+place, read back with openpyxl, LibreOffice and Gnumeric: every part but the
+sheet's the same bytes, the result cells numbers (the verdict and the
+message text) equal to what quorvel-score writes for the same rows as CSV,
+after the last column the sheet uses, and every input cell as it was, with
+its type, style and formula; then the books it refuses, each with one line.
 
-    workbooks_cli_test.py QUORVEL-SCORE XLSXWRITER-BOOK"""
+    workbooks_cli_test.py QUORVEL-SCORE XLSXWRITER-BOOK NPM-WORK-DIR"""
 
 import csv
 import datetime
@@ -19,12 +20,13 @@ import sys
 import tempfile
 import unittest
 import zipfile
+from xml.etree import ElementTree
 
 import openpyxl
 
 import workbook_books as books
 
-SCORER, XLSXWRITER = sys.argv[1], sys.argv[2]
+SCORER, XLSXWRITER, NPM_WORK = sys.argv[1], sys.argv[2], sys.argv[3]
 RESULTS = ["FM1", "FM2", "FM3", "FM4", "FM5", "FM6", "FW1", "FW2", "FW3", "FW4", "FW5", "FW6",
            "Psex", "error"]
 HEADER_ROW = 3
@@ -32,6 +34,15 @@ HEADER_ROW = 3
 
 def run(*args, **kwargs):
     return subprocess.run([SCORER, *map(str, args)], capture_output=True, check=False, **kwargs)
+
+
+def cell_as_made(cell):
+    """All a user made of a cell, comparable from book to book: its value or
+    formula, type, number format, font, fill, border, alignment and note."""
+    styles = (cell.font, cell.fill, cell.border, cell.alignment)
+    return (cell.value, cell.data_type, cell.number_format,
+            *(ElementTree.tostring(style.to_tree()) for style in styles),
+            cell.comment and cell.comment.text)
 
 
 def without_cell_names(message):
@@ -63,16 +74,19 @@ class Workbooks(unittest.TestCase):
         xlsx, = books.soffice_convert([ods], "xlsx", lo / "xlsx")
         cls.inputs = {"openpyxl.xlsx": made / "openpyxl.xlsx",
                       "xlsxwriter.xlsx": made / "xlsxwriter.xlsx",
-                      "libreoffice.xlsx": xlsx, "libreoffice.ods": ods}
+                      "libreoffice.xlsx": xlsx, "libreoffice.ods": ods,
+                      **books.other_writers_books(cls.dir / "others", NPM_WORK)}
         cls.outputs = {}
         for name, path in cls.inputs.items():
             out = cls.dir / ("scored-" + name)
             cls.outputs[name] = (out, run(path, "-o", out))
         # How LibreOffice reads every book: the inputs' .ods and all outputs as .xlsx.
         read = cls.dir / "read"
+        ods_inputs = [name for name in cls.inputs if name.endswith(".ods")]
         cls.read_back = dict(zip(
-            ["libreoffice.ods", *(f"scored-{n}" for n in cls.inputs)],
-            books.soffice_convert([ods, *(o for o, _ in cls.outputs.values())], "xlsx", read)))
+            [*ods_inputs, *(f"scored-{n}" for n in cls.inputs)],
+            books.soffice_convert([*(cls.inputs[n] for n in ods_inputs),
+                                   *(o for o, _ in cls.outputs.values())], "xlsx", read)))
 
     def input_cells(self, name):
         path = self.read_back[name] if name.endswith(".ods") else self.inputs[name]
@@ -91,10 +105,11 @@ class Workbooks(unittest.TestCase):
         return {r: [row[i] if i < len(row) else "" for i in at]
                 for r, row in enumerate(rows, 1) if r > HEADER_ROW and any(row)}
 
-    def check_scored(self, found, output, lenient_booleans=False):
-        """output (cells of a scored book) against the input's cells found."""
+    def check_scored(self, found, output, lenient_booleans=False, meant=None):
+        """output (cells of a scored book) against the input's cells found
+        (and, where a reader misreads them, the cells as their writer meant them)."""
         width = max(c for _, c in found)
-        for r, fields in self.expected_results(found).items():
+        for r, fields in self.expected_results(meant or found).items():
             for i, (name, field) in enumerate(zip(RESULTS, fields)):
                 got = output.get((r, width + 1 + i))
                 with self.subTest(row=r, column=name):
@@ -125,8 +140,45 @@ class Workbooks(unittest.TestCase):
                 found = self.input_cells(name)
                 if name.endswith(".xlsx"):
                     self.check_scored(found, books.cells(out))
-                # And as LibreOffice reads the scored book.
-                self.check_scored(found, books.cells(self.read_back["scored-" + name]), True)
+                # And as LibreOffice reads the scored book. It reads pandas'
+                # .ods dates (without a date style) as numbers and its
+                # booleans (in office:value) as 0: the results follow the
+                # cells as pandas wrote them, which its .xlsx holds too.
+                meant = self.input_cells("pandas.xlsx") if name == "pandas.ods" else None
+                self.check_scored(found, books.cells(self.read_back["scored-" + name]), True,
+                                  meant)
+
+    def test_every_cell_keeps_its_type_style_and_formula(self):
+        for name, (out, _) in self.outputs.items():
+            if not name.endswith(".xlsx"):
+                continue
+            with self.subTest(name):
+                before = openpyxl.load_workbook(self.inputs[name])
+                after = openpyxl.load_workbook(out)
+                self.assertEqual(after.sheetnames, before.sheetnames)
+                self.assertEqual(list(after.defined_names), list(before.defined_names))
+                for old, new in zip(before.worksheets, after.worksheets):
+                    self.assertEqual(new.merged_cells.ranges, old.merged_cells.ranges)
+                    self.assertEqual(new.freeze_panes, old.freeze_panes)
+                    self.assertEqual(new.auto_filter.ref, old.auto_filter.ref)
+                    for row in old.iter_rows():
+                        for cell in row:
+                            self.assertEqual(cell_as_made(new[cell.coordinate]),
+                                             cell_as_made(cell), cell.coordinate)
+
+    def test_gnumeric_reads_each_scored_book_as_it_reads_the_book(self):
+        def read(path):
+            csv_path = self.dir / "gnumeric.csv"
+            result = subprocess.run(["ssconvert", str(path), str(csv_path)], capture_output=True,
+                                    text=True, check=False)
+            return result.returncode, sorted(result.stderr.splitlines()), csv_path.read_text()
+        for name, (out, _) in self.outputs.items():
+            with self.subTest(name):
+                status, warnings, _ = read(self.inputs[name])
+                scored = read(out)
+                # Nothing it would warn about beyond what it finds in the book itself.
+                self.assertEqual(scored[:2], (status, warnings))
+                self.assertIn("FM1", scored[2])
 
     def test_refusals_name_the_sheet_and_the_cell(self):
         output = books.cells(self.outputs["openpyxl.xlsx"][0])

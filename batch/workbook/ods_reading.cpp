@@ -218,8 +218,11 @@ class OdsSteps : public WorkbookReading::Steps {
                 return {CellKind::Number, value};
             if (valueType == "date") return {CellKind::Date, dateValue};
             if (valueType == "time") return {CellKind::Date, timeValue};
-            if (valueType == "boolean")
-                return {CellKind::Boolean, booleanValue == "true" ? "TRUE" : "FALSE"};
+            if (valueType == "boolean") {
+                // pandas writes the value as office:value, which LibreOffice reads too.
+                const std::string& truth = booleanValue.empty() ? value : booleanValue;
+                return {CellKind::Boolean, truth == "true" || truth == "1" ? "TRUE" : "FALSE"};
+            }
             if (valueType == "string")
                 return {CellKind::Text, hasStringValue ? stringValue : cellText};
             if (!cellText.empty()) return {CellKind::Text, cellText};

@@ -544,7 +544,9 @@ class SheetEditor::Pass : public ByteSink, public MarkupHandler {
             }
             return hole_;
         }
-        if (width <= declared_) return {};
+        // A table that declares no columns (pandas writes them so) is read
+        // its own way by LibreOffice: it is left without.
+        if (width <= declared_ || declared_ == 0) return {};
         const std::string prefix = prefix_.empty() ? "" : prefix_ + ":";
         std::string columns = "<" + prefix + "table-column";
         if (width - declared_ > 1)

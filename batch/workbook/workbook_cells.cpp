@@ -113,7 +113,8 @@ std::string serialDate(std::string_view serial, bool from1904) {
 }
 
 // An .ods date or time as a message shows it: 2020-03-01T00:00:00 as
-// 2020-03-01, PT10H30M00S as 10:30:00.
+// 2020-03-01 (as 2020-03-01T00:00:00.000Z, as SheetJS writes it in UTC),
+// PT10H30M00S as 10:30:00.
 std::string isoDate(std::string_view value) {
     if (value.starts_with("PT")) {
         long long parts[3] = {0, 0, 0};
@@ -129,7 +130,8 @@ std::string isoDate(std::string_view value) {
     }
     const std::size_t t = value.find('T');
     if (t == std::string_view::npos) return std::string(value);
-    const std::string_view time = value.substr(t + 1);
+    std::string_view time = value.substr(t + 1);
+    if (time.ends_with('Z')) time.remove_suffix(1);
     if (time.starts_with("00:00:00") && time.find_first_not_of("0:.", 0) == std::string_view::npos)
         return std::string(value.substr(0, t));
     return std::string(value.substr(0, t)) + " " + std::string(time.substr(0, 8));

@@ -2,7 +2,8 @@
 module's own copy of quorvel-score's code, through quorvel.scoreTable and
 through the file chooser and the save button as a person uses them, and
 compared byte for byte with what quorvel-score writes. Run by CTest with
-QUORVEL_PAGE (the page) and QUORVEL_SCORER (quorvel-score)."""
+QUORVEL_PAGE (the page) and QUORVEL_SCORER (quorvel-score), and the folder
+the npm writers of the test books go into as its argument."""
 
 import base64
 import io
@@ -26,6 +27,8 @@ import workbook_books as books  # noqa: E402
 
 PAGE = pathlib.Path(os.environ["QUORVEL_PAGE"]).resolve()
 SCORER = os.environ["QUORVEL_SCORER"]
+# Where the npm writers of the test books are installed: table_panel_test.py NPM-WORK-DIR.
+NPM_WORK = sys.argv[1]
 
 HEADER = ["id", "sex", "age", "A", "B", "C", "E", "F", "G", "H", "I", "L", "M", "N", "O",
           "Q1", "Q2", "Q3", "Q4"]
@@ -260,7 +263,8 @@ class BooksInThePanel(unittest.TestCase):
         books.openpyxl_book(cls.directory / "formulas.xlsx", formulas=True)
         ods, = books.soffice_convert([cls.directory / "formulas.xlsx"], "ods", cls.directory / "lo")
         xlsx, = books.soffice_convert([ods], "xlsx", cls.directory / "lo" / "x")
-        cls.books = [cls.directory / "openpyxl.xlsx", ods, xlsx]
+        others = books.other_writers_books(cls.directory / "others", NPM_WORK)
+        cls.books = [cls.directory / "openpyxl.xlsx", ods, xlsx, *others.values()]
         cls.driver = browser.start("ru", downloads=cls.downloads)
 
     @classmethod
@@ -347,4 +351,4 @@ class BooksInThePanel(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    unittest.main(argv=sys.argv[:1])

@@ -82,6 +82,7 @@ inline constexpr std::string_view choose =
     "перетащите её сюда";
 inline constexpr std::string_view file = "Файл таблицы";
 inline constexpr std::string_view raw = "Добавить сырые значения шкал и индекс";
+inline constexpr std::string_view sheet = "Лист книги:";
 inline constexpr std::string_view progress = "Ход обработки";
 inline constexpr std::string_view cancel = "Отмена";
 inline constexpr std::string_view save = "Сохранить";

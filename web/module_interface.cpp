@@ -63,6 +63,7 @@ namespace {
 std::string request;
 std::string answer;
 std::string events;
+std::string lastBookSheets;  // the last book's visible sheets, each ended by a NUL
 std::optional<quorvel::ScoredEntries> lastScored;
 
 constexpr std::size_t requestFields = 2 + quorvel::entryBoxCount;
@@ -128,6 +129,10 @@ class PageReport : public quorvel::batch::RowReport {
         quorvelRowsScored(scored);
         for (const auto& [line, message] : refused)
             quorvelRowRefused(line, message.data(), message.size());
+    }
+    void bookSheets(const std::vector<std::string>& visible) override {
+        lastBookSheets.clear();
+        for (const std::string& name : visible) lastBookSheets.append(name).push_back('\0');
     }
 };
 
@@ -272,6 +277,16 @@ QUORVEL_EXPORT(quorvel_score_table) int quorvelScoreTable(std::size_t nameLength
     return status;
 }
 
+// The sheets of the book last scored that its user sees, in order, each
+// ended by a NUL, and their length: for the panel to offer them.
+QUORVEL_EXPORT(quorvel_book_sheets) const char* quorvelBookSheets() {
+    return lastBookSheets.c_str();
+}
+
+QUORVEL_EXPORT(quorvel_book_sheets_length) std::size_t quorvelBookSheetsLength() {
+    return lastBookSheets.size();
+}
+
 QUORVEL_EXPORT(quorvel_answer) const char* quorvelAnswer() {
     return answer.c_str();
 }
@@ -303,6 +318,7 @@ QUORVEL_EXPORT(quorvel_score_workbook) int quorvelScoreWorkbook(std::size_t leng
     if (!nextField(rest, name) || !nextField(rest, sheet) || !nextField(rest, problem)) return 2;
     std::vector<std::string> entries;
     while (nextField(rest, entry)) entries.emplace_back(entry);
+    lastBookSheets.clear();
     PageArchive archive(std::move(entries), std::string(problem));
     PageBookOutput output;
     PageReport report;

@@ -247,8 +247,10 @@ void writeTablePanel(std::ostream& out) {
         << markupText(table::title) << "</h2>\n<p id=\"tableChoose\">" << markupText(table::choose)
         << "</p>\n<input type=\"file\" id=\"tableFile\" aria-label=\"" << markupText(table::file)
         << "\" aria-describedby=\"tableChoose\">\n<label><input type=\"checkbox\" id=\"tableRaw\"> "
-        << markupText(table::raw)
-        << "</label>\n<div id=\"tableWork\" hidden><progress id=\"tableProgress\" max=\"1\" "
+        << markupText(table::raw) << "</label>\n<label id=\"tableSheetChoice\" hidden>"
+        << markupText(table::sheet)
+        << " <select id=\"tableSheet\"></select></label>\n<div id=\"tableWork\" hidden><progress "
+           "id=\"tableProgress\" max=\"1\" "
            "value=\"0\" aria-label=\""
         << markupText(table::progress)
         << "\"></progress> <button type=\"button\" id=\"tableCancel\">" << markupText(table::cancel)

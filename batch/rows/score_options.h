@@ -43,6 +43,9 @@ class RowReport {
     // holds it.
     virtual void rows(std::size_t scored,
                       const std::vector<std::pair<std::size_t, std::string>>& refused) = 0;
+    // A book's sheets that its user sees, in order, once they are read (so
+    // that a front end can offer the others), whether or not it is scored.
+    virtual void bookSheets(const std::vector<std::string>& visible) { (void)visible; }
 };
 
 struct ScoreOptions {

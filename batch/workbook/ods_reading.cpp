@@ -130,6 +130,7 @@ class OdsSteps : public WorkbookReading::Steps {
             steps.sheets.emplace_back(name);
             const bool hidden =
                 std::find(hiddenStyles.begin(), hiddenStyles.end(), style) != hiddenStyles.end();
+            if (!hidden) steps.visible.emplace_back(name);
             chosen = !chosenSeen && (wanted.empty() ? !hidden : name == wanted);
             if (!chosen) return;
             chosenSeen = true;

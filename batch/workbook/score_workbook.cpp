@@ -60,6 +60,7 @@ int scoreBook(WorkbookArchive& archive, WorkbookOutput& output, ErrorOutput& err
         if (!archive.problem().empty()) return refuseRun(err, name, archive.problem());
         if (!reading.partRead(found)) break;
     }
+    if (options.report) options.report->bookSheets(reading.visibleSheets());
     if (!reading.problem().empty()) return refuseRun(err, name, reading.problem());
     if (const auto problem = scorer.finish()) {
         // A book whose first sheet is a cover or instructions: the message

@@ -82,6 +82,10 @@ const std::string& WorkbookReading::sheetName() const {
     return steps_->sheetName;
 }
 
+const std::vector<std::string>& WorkbookReading::visibleSheets() const {
+    return steps_->visible;
+}
+
 std::vector<std::string> WorkbookReading::otherSheets() const {
     std::vector<std::string> others = steps_->sheets;
     const auto read = std::find(others.begin(), others.end(), steps_->sheetName);

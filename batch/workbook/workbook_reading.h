@@ -50,6 +50,8 @@ class WorkbookReading {
     // Once read: the sheet's name, and the names of the other sheets.
     const std::string& sheetName() const;
     std::vector<std::string> otherSheets() const;
+    // The sheets not hidden, in order, as far as they are read.
+    const std::vector<std::string>& visibleSheets() const;
 
     class Steps;
 

@@ -21,8 +21,9 @@ class WorkbookReading::Steps {
     // After a part: the problem that stops the reading, or nothing.
     virtual std::string partRead(bool found) = 0;
 
-    std::string sheetName;            // the sheet read
-    std::vector<std::string> sheets;  // every sheet's name, in the book's order
+    std::string sheetName;             // the sheet read
+    std::vector<std::string> sheets;   // every sheet's name, in the book's order
+    std::vector<std::string> visible;  // those not hidden
 };
 
 std::unique_ptr<WorkbookReading::Steps> xlsxSteps(std::string wantedSheet, RowSink& rows);

@@ -98,7 +98,10 @@ class XlsxSteps : public WorkbookReading::Steps {
     std::string workbookRead(bool found) {
         if (!found) return missingPart("xl/workbook.xml");
         const auto& entries = workbook_.entries;
-        for (const SheetEntry& entry : entries) sheets.push_back(entry.name);
+        for (const SheetEntry& entry : entries) {
+            sheets.push_back(entry.name);
+            if (!entry.hidden) visible.push_back(entry.name);
+        }
         // Unless one is named, the first sheet the user sees: a hidden one
         // (a lookup list, say) is not the book's first.
         auto chosen = std::find_if(entries.begin(), entries.end(), [&](const SheetEntry& entry) {

@@ -363,7 +363,14 @@ const quorvelBooks = (() => {
             message = `${file.name}: недостаточно памяти; книга не записана`;
         }
         const table = bookParts.length > 0 ? await archive(bookParts) : new Blob([]);
-        return { status, message, table, scored, refused, firstRefused };
+        // The sheets the user sees, for the panel to offer; "" ends each.
+        let sheets = [];
+        try {
+            sheets = text(exports.quorvel_book_sheets(), exports.quorvel_book_sheets_length()).split("\0").slice(0, -1);
+        } catch {
+            // An instance that ran out of memory offers none.
+        }
+        return { status, message, table, scored, refused, firstRefused, sheets, sheet: sheet || sheets[0] || "" };
     }
 
     // A file's first bytes.
@@ -372,11 +379,11 @@ const quorvelBooks = (() => {
     }
 
     // A book scored as quorvelTableWorker.run scores a table; `cancel()` drops its outcome.
-    function runBook(file, raw) {
+    function runBook(file, raw, sheet) {
         let settle = null;
         const run = new Promise((resolve, reject) => {
             settle = { resolve, reject };
-            scoreBook(file, raw, "").then(
+            scoreBook(file, raw, sheet).then(
                 (outcome) => settle?.resolve(outcome),
                 (error) => settle?.reject(error));
         });

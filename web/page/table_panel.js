@@ -21,7 +21,7 @@ const quorvelTablePanel = (() => {
         }
         const messages = outcome.firstRefused.map(({ line, message }) => ({ line, message }));
         // A warning (a last line without its line end) as quorvel-score prints it, or "".
-        return { table: outcome.table, scored: outcome.scored, refused: outcome.refused, messages, warning: outcome.message };
+        return { table: outcome.table, scored: outcome.scored, refused: outcome.refused, messages, warning: outcome.message, sheets: outcome.sheets ?? [] };
     }
 
     // The table panel: choose or drop a file, watch it scored, save the result.
@@ -29,6 +29,8 @@ const quorvelTablePanel = (() => {
         box: byId("tablePanel"),
         file: byId("tableFile"),
         raw: byId("tableRaw"),
+        sheetChoice: byId("tableSheetChoice"),
+        sheet: byId("tableSheet"),
         work: byId("tableWork"),
         progress: byId("tableProgress"),
         cancel: byId("tableCancel"),
@@ -58,7 +60,17 @@ const quorvelTablePanel = (() => {
         if (hadFocus) panel.file.focus();
     }
 
-    async function scoreChosenTable(file) {
+    // A book's sheets offered, the one scored chosen; none for a table or a
+    // book of one sheet.
+    function offerSheets(file, outcome) {
+        const sheets = outcome?.sheets ?? [];
+        panel.sheetChoice.hidden = sheets.length < 2;
+        panel.sheet.replaceChildren(...sheets.map((name) => new Option(name, name, false, name === outcome.sheet)));
+        offered = sheets.length < 2 ? null : file;
+    }
+    let offered = null;  // the book whose sheets are offered
+
+    async function scoreChosenTable(file, sheet = "") {
         const texts = design.tableTexts;
         const replacing = running;
         const current = { file, run: null, cancelled: false };
@@ -76,7 +88,8 @@ const quorvelTablePanel = (() => {
         const replaced = replacing ? [fill(texts.replaced, { name: replacing.file.name })] : [];
         panel.status.textContent = replaced.join("");
         const isBook = books.isBook(await books.head(file));
-        const run = isBook ? books.run(file, panel.raw.checked) : runTable(file, panel.raw.checked, ({ read, rows }) => {
+        if (!isBook || file !== offered) offerSheets(null, null);
+        const run = isBook ? books.run(file, panel.raw.checked, sheet) : runTable(file, panel.raw.checked, ({ read, rows }) => {
             panel.progress.value = file.size ? read / file.size : 1;
             panel.status.textContent = fill(texts.scoring, { name: file.name, read: megabytes(read), size: megabytes(file.size), rows });
         });
@@ -97,6 +110,7 @@ const quorvelTablePanel = (() => {
         }
         if (running !== current) return;
         running = null;
+        if (isBook) offerSheets(file, outcome);
         const lines = [...replaced, ...outcome.firstRefused.map((refused) => fill(texts.refusedLine, refused))];
         if (outcome.refused > outcome.firstRefused.length)
             lines.push(fill(texts.moreRefused, { count: outcome.refused - outcome.firstRefused.length }));
@@ -121,6 +135,10 @@ const quorvelTablePanel = (() => {
         scoreChosenTable(panel.file.files[0]);
         // So that choosing the same file again (after «Отмена», say) scores it again.
         panel.file.value = "";
+    });
+    // Another sheet of the book chosen: the book scored again, that sheet.
+    panel.sheet.addEventListener("change", () => {
+        if (offered) scoreChosenTable(offered, panel.sheet.value);
     });
     panel.cancel.addEventListener("click", () => {
         if (!running) return;
@@ -151,7 +169,7 @@ const quorvelTablePanel = (() => {
     });
 
     // The panel's controls that take the focus now.
-    const stops = () => [...panel.box.querySelectorAll("input, button")].filter((element) => !element.closest("[hidden]"));
+    const stops = () => [...panel.box.querySelectorAll("input, select, button")].filter((element) => !element.closest("[hidden]"));
 
     // The page is ended: the run stops, nothing is kept.
     function end() {

@@ -17,8 +17,10 @@ import unittest
 import warnings
 import zipfile
 
+import openpyxl
+
 from selenium.webdriver.common.by import By
-from selenium.webdriver.support.ui import WebDriverWait
+from selenium.webdriver.support.ui import Select, WebDriverWait
 
 import browser
 
@@ -347,6 +349,35 @@ class BooksInThePanel(unittest.TestCase):
         self.assertIn("строк обработано: 5, отклонено: 6", status)
         saved = self.saved((path.stem + "-результаты.ods"))
         expected, _, _ = self.scored_by_the_program(path)
+        self.assertEqual(parts(saved.read_bytes()), parts(expected))
+
+    def test_a_books_sheets_are_offered_and_the_one_chosen_is_scored(self):
+        # A cover first, a hidden list of codes, then the group.
+        book = openpyxl.load_workbook(self.books[0])
+        book.create_sheet("Обложка", 0).append(["Обследование группы 1"])
+        codes = book.create_sheet("Коды", 1)
+        codes.append(["sex", "age", *books.FACTORS])
+        codes.sheet_state = "hidden"
+        book.active = 0
+        path = self.directory / "обложка.xlsx"
+        book.save(path)
+        self.driver.find_element(By.ID, "tableFile").send_keys(str(path))
+        self.wait_for("return !document.getElementById('tableSheetChoice').hidden")
+        self.assertIn('лист "Обложка", строка 1: нет столбцов',
+                      self.driver.find_element(By.ID, "tableStatus").text)
+        choice = Select(self.driver.find_element(By.ID, "tableSheet"))
+        self.assertEqual([o.text for o in choice.options], ["Обложка", "Группа", "Заметки"])
+        self.assertEqual(choice.first_selected_option.text, "Обложка")
+        self.assertTrue(self.driver.find_element(By.ID, "tableSave").get_attribute("hidden"))
+
+        choice.select_by_visible_text("Группа")
+        self.wait_for("return !document.getElementById('tableSave').hidden")
+        self.assertIn("строк обработано: 5, отклонено: 6",
+                      self.driver.find_element(By.ID, "tableStatus").text)
+        self.assertEqual(Select(self.driver.find_element(By.ID, "tableSheet"))
+                         .first_selected_option.text, "Группа")
+        saved = self.saved("обложка-результаты.xlsx")
+        expected, _, _ = self.scored_by_the_program(path, "--sheet", "Группа")
         self.assertEqual(parts(saved.read_bytes()), parts(expected))
 
 

@@ -2,8 +2,9 @@
 WebKitWebDriver in an Xvfb of its own: the keyboard order both ways, typed
 entries and "Ввод", the panel that never scrolls, buttons that do not look
 disabled, a table scored in the page as quorvel-score scores it, one too
-large to hand over whole refused before it is read. Run by CTest
-with QUORVEL_PAGE, QUORVEL_CASES and QUORVEL_SCORER."""
+large to hand over whole refused before it is read, and the panel's second
+file, «Отмена» and partial save. Run by CTest with QUORVEL_PAGE,
+QUORVEL_CASES and QUORVEL_SCORER."""
 
 import base64
 import io
@@ -157,6 +158,68 @@ class TablesInWebKit(unittest.TestCase):
             expected = parts((pathlib.Path(directory) / "scored.ods").read_bytes())
             data = path.read_bytes()
         self.assertEqual(parts(scored_in_page("group.ods", data)), expected)
+
+
+HEADER = "Пол;Возраст;A;B;C;E;F;G;H;I;L;M;N;O;Q1;Q2;Q3;Q4"
+ENTRIES = "5;6;4;7;5;6;5;4;6;5;6;4;5;6;5;4"
+CATCH_SAVED = (pathlib.Path(__file__).parent / "catch_saved.js").read_text(encoding="utf-8")
+
+
+def wait_for(condition, timeout=60):
+    """Until the script condition holds in the page."""
+    for _ in range(timeout * 10):
+        if driver.execute_script(condition):
+            return
+        time.sleep(0.1)
+    raise AssertionError(f"never: {condition}")
+
+
+class PanelInWebKit(unittest.TestCase):
+    def test_a_second_file_cancel_and_a_partial_save(self):
+        driver.get(PAGE.as_uri())
+        driver.execute_async_script("quorvel.ready.then(arguments[0])")
+        driver.execute_script(CATCH_SAVED)
+        status = 'document.getElementById("tableStatus").textContent'
+        with tempfile.TemporaryDirectory() as directory:
+            folder = pathlib.Path(directory)
+            large, small, broken = folder / "large.csv", folder / "small.csv", folder / "broken.csv"
+            with large.open("w", encoding="utf-8") as table:
+                table.write(HEADER + "\n")
+                table.writelines(f"м;30;{ENTRIES}\n" for _ in range(2_500_000))
+            small.write_text(f"{HEADER}\nж;41;{ENTRIES}\n", encoding="utf-8")
+            broken.write_text(f"{HEADER}\nм;30;{ENTRIES}\n\"м\"x;30;{ENTRIES}\nм;30;{ENTRIES}\n",
+                              encoding="utf-8")
+            chooser = driver.find_element("id", "tableFile")
+
+            # A second file takes the place of the first, with its own outcome.
+            chooser.send_keys(str(large))
+            wait_for(f"return {status}.includes('прочитано')")
+            chooser.send_keys(str(small))
+            wait_for('return !document.getElementById("tableSave").hidden')
+            self.assertIn("«small.csv»: строк обработано: 1, отклонено: 0",
+                          driver.execute_script(f"return {status}"))
+            self.assertEqual(driver.execute_script(
+                'return [...document.querySelectorAll("#tableMessages li")].map((li) => li.textContent)'),
+                ["Обработка «large.csv» отменена: выбран другой файл."])
+
+            # «Отмена»: nothing to save, the focus back on the chooser.
+            chooser.send_keys(str(large))
+            wait_for(f"return {status}.includes('прочитано')")
+            driver.find_element("id", "tableCancel").click()
+            wait_for('return document.getElementById("tableWork").hidden')
+            self.assertIn("отменена", driver.execute_script(f"return {status}"))
+            self.assertFalse(driver.find_element("id", "tableSave").is_displayed())
+            wait_for('return document.activeElement.id === "tableFile"', timeout=5)
+
+            # A table that stops part way is saved only as partial.
+            chooser.send_keys(str(broken))
+            wait_for('return !document.getElementById("tableSave").hidden')
+            self.assertIn("файл будет неполным", driver.execute_script(f"return {status}"))
+            driver.find_element("id", "tableSave").click()
+            wait_for("return window.savedFile !== null", timeout=10)
+            saved = driver.execute_script("return window.savedFile")
+        self.assertEqual(saved["name"], "broken-результаты-неполные.csv")
+        self.assertEqual(saved["text"].count("\n"), 2)  # the header and the first row
 
 
 def scored_in_page(name, data):

@@ -1,7 +1,8 @@
 // The web page in Debian's Firefox ESR, driven over WebDriver BiDi as a
 // person would: the keyboard order both ways, entries typed and "Ввод"
 // pressed, the panel that never scrolls, the sheet printed on A4, tables
-// scored in the page as quorvel-score scores them.
+// scored in the page as quorvel-score scores them, and the panel's second
+// file, «Отмена» and partial save.
 // node page_test.mjs PAGE CASES SCORER, with puppeteer-core installed beside it.
 
 import assert from "node:assert/strict";
@@ -195,6 +196,50 @@ test("tables come back as quorvel-score writes them", async () => {
             "print(parts(sys.argv[1]) == parts(sys.argv[2]))",
         ].join("\n");
         assert.equal(execFileSync(python, ["-c", sameParts, "program.xlsx", "page.xlsx"], { cwd: work }).toString().trim(), "True");
+    } finally {
+        rmSync(work, { recursive: true, force: true });
+    }
+});
+
+test("a second file takes the first's place, «Отмена» leaves nothing, a partial table is saved as such", async () => {
+    await open();
+    // «Сохранить» hands its file to the page: a test cannot reach Firefox's downloads.
+    await page.evaluate(readFileSync(new URL("catch_saved.js", import.meta.url), "utf-8"));
+    const work = mkdtempSync(join(tmpdir(), "quorvel-panel-"));
+    const header = "Пол;Возраст;A;B;C;E;F;G;H;I;L;M;N;O;Q1;Q2;Q3;Q4";
+    const entries = "5;6;4;7;5;6;5;4;6;5;6;4;5;6;5;4";
+    const status = () => page.evaluate(() => document.getElementById("tableStatus").textContent);
+    const waitFor = (condition) => page.waitForFunction(condition, { timeout: 60000, polling: 100 });
+    try {
+        writeFileSync(join(work, "large.csv"), `${header}\n` + `м;30;${entries}\n`.repeat(2_500_000));
+        writeFileSync(join(work, "small.csv"), `${header}\nж;41;${entries}\n`);
+        writeFileSync(join(work, "broken.csv"), `${header}\nм;30;${entries}\n"м"x;30;${entries}\nм;30;${entries}\n`);
+        const choose = async (name) => (await page.$("#tableFile")).uploadFile(join(work, name));
+
+        await choose("large.csv");
+        await waitFor(() => document.getElementById("tableStatus").textContent.includes("прочитано"));
+        await choose("small.csv");
+        await waitFor(() => !document.getElementById("tableSave").hidden);
+        assert.match(await status(), /«small\.csv»: строк обработано: 1, отклонено: 0/);
+        assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll("#tableMessages li")].map((li) => li.textContent)),
+            ["Обработка «large.csv» отменена: выбран другой файл."]);
+
+        await choose("large.csv");
+        await waitFor(() => document.getElementById("tableStatus").textContent.includes("прочитано"));
+        await page.click("#tableCancel");
+        await waitFor(() => document.getElementById("tableWork").hidden);
+        assert.match(await status(), /отменена/);
+        assert.equal(await page.evaluate(() => document.getElementById("tableSave").hidden), true);
+        await waitFor(() => document.activeElement.id === "tableFile");
+
+        await choose("broken.csv");
+        await waitFor(() => !document.getElementById("tableSave").hidden);
+        assert.match(await status(), /файл будет неполным/);
+        await page.click("#tableSave");
+        await waitFor(() => window.savedFile !== null);
+        const saved = await page.evaluate(() => window.savedFile);
+        assert.equal(saved.name, "broken-результаты-неполные.csv");
+        assert.equal(saved.text.split("\n").length - 1, 2);  // the header and the first row
     } finally {
         rmSync(work, { recursive: true, force: true });
     }

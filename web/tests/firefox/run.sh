@@ -8,7 +8,8 @@ source_dir=$(cd "$(dirname "$0")" && pwd)
 work=$1
 mkdir -p "$work"
 cp "$source_dir/package.json" "$source_dir/package-lock.json" "$source_dir/page_test.mjs" \
-    "$source_dir/fonts_test.mjs" "$source_dir/../without_pt_sans.conf" "$work/"
+    "$source_dir/fonts_test.mjs" "$source_dir/../without_pt_sans.conf" \
+    "$source_dir/../catch_saved.js" "$work/"
 cd "$work"
 npm ci --no-audit --no-fund --silent
 node page_test.mjs "$2" "$3" "$4"

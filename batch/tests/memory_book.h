@@ -28,8 +28,9 @@ class MemoryBook : public WorkbookArchive {
         const std::string_view bytes = part->second;
         const std::size_t cut = bytes.size() / 3;
         const std::string_view pieces[] = {bytes.substr(0, cut), bytes.substr(cut)};
-        for (const std::string_view piece : pieces) {
-            if (!parser.feed(piece, &piece == &pieces[1])) break;
+        for (std::size_t i = 0; i < 2; ++i) {
+            const std::string_view piece = pieces[i];
+            if (!parser.feed(piece, i == 1)) break;
             if (copy && !copy->write(piece)) {
                 problem_ = copy->error();
                 break;

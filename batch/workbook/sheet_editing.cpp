@@ -345,12 +345,16 @@ class SheetEditor::Pass : public ByteSink, public MarkupHandler {
             while (put < copy.cells.size() && copy.cells[put].column < column)
                 writeCell(out, prefix, copy, copy.cells[put++], headerStyle, next);
         };
+        // The results not put in place go right after the row's last cell:
+        // before what may follow the cells (an extension list), and where
+        // the reader, which passes over anything else, counts them.
+        std::size_t lastCell = children.size();
+        for (std::size_t i = 0; i < children.size(); ++i)
+            if (spans[i].cell) lastCell = i;
         for (std::size_t i = 0; i < children.size(); ++i) {
             const RowChild& child = children[i];
             const CellSpan& span = spans[i];
             if (!span.cell) {
-                // What follows the cells (an extension list) comes after them all.
-                if (child.element) putBefore(sheetColumnLimit * 16);
                 out += row_.span(child.first, child.last);
                 continue;
             }
@@ -367,6 +371,7 @@ class SheetEditor::Pass : public ByteSink, public MarkupHandler {
                 from = cell.column + 1;
             }
             repeated(out, child, span, end - from);
+            if (i == lastCell) putBefore(sheetColumnLimit * 16);
         }
         putBefore(sheetColumnLimit * 16);
         if (row_.tokens.size() == 1) {

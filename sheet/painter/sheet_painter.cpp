@@ -147,6 +147,9 @@ std::shared_ptr<const SetText> TypeCache::set(const QString& text, const QString
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     font.setHintingPreference(QFont::PreferNoHinting);
+    // Unkerned, as the lines were measured and as the page's own PT Sans
+    // is set: each glyph where the page prints it.
+    font.setKerning(false);
     QStaticText laidOut(text);
     laidOut.setTextFormat(Qt::PlainText);
     laidOut.prepare(QTransform(), font);

@@ -2,7 +2,8 @@
 Liberation Sans): headless Chromium with the faces hidden from fontconfig
 shows the window's captions whole and prints the sheet in the PT Sans the page carries,
 embedded in the PDF, every word inside the margins, with the lines the sheet
-drew. Run by CTest with QUORVEL_PAGE."""
+drew, every word where quorvel-score's PDF of the same person puts it. Run
+by CTest with QUORVEL_PAGE and QUORVEL_SCORER."""
 
 import base64
 import os
@@ -20,6 +21,7 @@ os.environ["FONTCONFIG_FILE"] = str(CONFIG)
 import browser  # noqa: E402
 
 PAGE = pathlib.Path(os.environ["QUORVEL_PAGE"]).resolve()
+SCORER = os.environ["QUORVEL_SCORER"]
 # The sheet's right margin, in points: 192 mm.
 MARGIN = 192 / 25.4 * 72
 
@@ -81,10 +83,8 @@ class WithoutTheSystemsFont(unittest.TestCase):
             self.assertRegex(font, r"OTS-derived-font|PTSans")
             self.assertEqual(font.split()[-5], "yes", font)  # embedded
 
-        boxes = subprocess.run(["pdftotext", "-bbox", str(pdf), "-"], capture_output=True,
-                               text=True, check=True).stdout
-        for right, word in re.findall(r'xMax="([\d.]+)" yMax="[\d.]+">([^<]*)<', boxes):
-            self.assertLessEqual(float(right), MARGIN + 0.5, word)
+        for word, _, _, right in words(pdf):
+            self.assertLessEqual(right, MARGIN + 0.5, word)
         # Each of the sheet's paragraph lines is a line of the print.
         printed_text = subprocess.run(["pdftotext", "-layout", str(pdf), "-"], capture_output=True,
                                       text=True, check=True).stdout
@@ -92,6 +92,32 @@ class WithoutTheSystemsFont(unittest.TestCase):
         for line in re.findall(r'<text id="line-[^"]*"[^>]*>([^<]*)</text>', svg):
             text = line.replace("&quot;", '"').replace("&amp;", "&")
             self.assertIn(" ".join(text.split()), printed_lines)
+
+        # The same person's sheet from quorvel-score: every word in the same
+        # place, within 0.4 mm (Qt's kerning moved words by up to 3 mm).
+        table = WORK / "one.csv"
+        table.write_text("Пол;Возраст;A;B;C;E;F;G;H;I;L;M;N;O;Q1;Q2;Q3;Q4\nж;34;" +
+                         ";".join(["5,5"] * 16) + "\n", encoding="utf-8")
+        program = WORK / "program.pdf"
+        subprocess.run([SCORER, str(table), "-o", "/dev/null", "--sheets", str(program)],
+                       capture_output=True, check=True)
+        placed = {}
+        for word, x, y, _ in words(program):
+            placed.setdefault(word, []).append((x, y))
+        printed_words = words(pdf)
+        self.assertEqual(len(printed_words), sum(map(len, placed.values())))
+        for word, x, y, _ in printed_words:
+            on_the_line = [abs(x - at) for at, line in placed.get(word, []) if abs(y - line) < 2]
+            self.assertTrue(on_the_line, (word, x, y))
+            self.assertLess(min(on_the_line), 0.4 / 25.4 * 72, (word, x, y))
+
+
+def words(pdf):
+    """The PDF's words, each with its left edge, top and right edge, in points."""
+    boxes = subprocess.run(["pdftotext", "-bbox", str(pdf), "-"], capture_output=True, text=True,
+                           check=True).stdout
+    return [(word, float(x), float(y), float(right)) for x, y, right, word in re.findall(
+        r'xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)<', boxes)]
 
 
 if __name__ == "__main__":

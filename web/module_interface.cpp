@@ -27,20 +27,17 @@
 // page, which has already read the archive's directory and inflated its
 // parts. The request in the buffer holds fields as "Ввод"'s do: the file's
 // name, the sheet wanted (or ""), why the archive could not be read (or
-// ""), then the name of every entry. The module asks for each part it reads
-// through the import part_events(path, length): the page parses the part
-// and writes its events (as replayXmlEvents reads them) into the buffer that
-// quorvel_events_buffer(size) returns, and returns their length, or -1 for
-// no such part, -2 for one that inflates too far, -3 for an encrypted one,
-// -4 for one that is not XML, -5 for one that cannot be inflated. The part
-// holding the sheet is also read as it stands, a piece at a time, through
-// part_bytes(path, length, offset, buffer, size): up to size of its inflated
-// bytes from offset into buffer, their count (0 at its end), or the codes
-// above. The sheet's part as edited goes to write_output as it is written;
-// then book_part(path, length, sheet) names every entry of the written book
-// in order: the sheet's (sheet 1) has the bytes written, every other is
-// copied from the book as it is stored there. It returns the exit status
-// and answers with what quorvel-score would print.
+// ""), then the name of every entry. The module reads each part it needs a
+// piece at a time, parsing it itself, through the import part_bytes(path,
+// length, offset, buffer, size): up to size of the part's inflated bytes
+// from offset into buffer, their count (0 at its end), or -1 for no such
+// part, -2 for one that inflates too far, -3 for an encrypted one, -5 for
+// one that cannot be inflated, -7 for one the page has not inflated yet:
+// then the run stops with status 3 and the part's name for its answer, and
+// the page runs it again once the part is inflated. The sheet's part as edited goes to write_output
+// as it is written; then book_part(path, length, sheet) names every entry of the written book in
+// order: the sheet's (sheet 1) has the bytes written, every other is copied from the book as it is
+// stored there. It returns the exit status and answers with what quorvel-score would print.
 
 #include <algorithm>
 #include <cstddef>
@@ -55,15 +52,16 @@
 #include "result_sheet.h"
 #include "score_table.h"
 #include "score_workbook.h"
-#include "xml_event_replay.h"
 #include "xml_events.h"
+#include "xml_markup_parser.h"
 
 namespace {
 
 std::string request;
 std::string answer;
-std::string events;
 std::string lastBookSheets;  // the last book's visible sheets, each ended by a NUL
+std::string wantedPart;      // a part the page has yet to inflate
+constexpr std::ptrdiff_t notInflatedYet = -7;
 std::optional<quorvel::ScoredEntries> lastScored;
 
 constexpr std::size_t requestFields = 2 + quorvel::entryBoxCount;
@@ -96,7 +94,6 @@ QUORVEL_IMPORT(write_output) void quorvelWriteOutput(const char* bytes, std::siz
 QUORVEL_IMPORT(rows_scored) void quorvelRowsScored(std::size_t count);
 QUORVEL_IMPORT(row_refused)
 void quorvelRowRefused(std::size_t line, const char* message, std::size_t length);
-QUORVEL_IMPORT(part_events) std::ptrdiff_t quorvelPartEvents(const char* path, std::size_t length);
 QUORVEL_IMPORT(part_bytes)
 std::ptrdiff_t quorvelPartBytes(const char* path, std::size_t length, double offset, char* buffer,
                                 std::size_t size);
@@ -137,7 +134,7 @@ class PageReport : public quorvel::batch::RowReport {
 };
 
 // The page's workbook: its entries as the page listed them, each part's
-// events as the page parsed them.
+// bytes as the page inflated them, parsed here.
 class PageArchive : public quorvel::batch::WorkbookArchive {
    public:
     PageArchive(std::vector<std::string> entries, const std::string& problem)
@@ -159,14 +156,28 @@ class PageArchive : public quorvel::batch::WorkbookArchive {
     bool parse(const std::string& path, quorvel::batch::XmlHandler& handler,
                quorvel::batch::ByteSink* copy) override {
         using namespace quorvel::batch;
-        const std::ptrdiff_t length = quorvelPartEvents(path.data(), path.size());
-        if (length < 0) return refused(path, length);
-        if (!replayXmlEvents(std::string_view(events).substr(0, std::size_t(length)), handler))
-            problem_ = malformedXml(path, "");
-        events = std::string();
-        if (copy && problem_.empty() && !handler.wantsNoMore() && read(path, *copy) &&
-            !copy->error().empty())
-            problem_ = copy->error();
+        // Each piece parsed, then handed to the copy.
+        struct Parsing : ByteSink {
+            XmlMarkupParser parser;
+            ByteSink* copy;
+            Parsing(XmlHandler& handler, ByteSink* copy) : parser(handler), copy(copy) {}
+            bool write(std::string_view bytes) override {
+                if (!parser.feed(bytes, false)) return false;
+                if (copy && !copy->write(bytes)) {
+                    error_ = copy->error();
+                    return false;
+                }
+                return true;
+            }
+        } parsing(handler, copy);
+        if (!read(path, parsing)) return false;
+        if (!problem_.empty()) return true;
+        if (!parsing.error().empty()) {
+            problem_ = parsing.error();
+            return true;
+        }
+        if (!handler.wantsNoMore()) parsing.parser.feed({}, true);
+        if (!parsing.parser.error().empty()) problem_ = malformedXml(path, parsing.parser.error());
         return true;
     }
 
@@ -175,6 +186,12 @@ class PageArchive : public quorvel::batch::WorkbookArchive {
         for (double offset = 0;;) {
             const std::ptrdiff_t got =
                 quorvelPartBytes(path.data(), path.size(), offset, piece.data(), piece.size());
+            if (got == notInflatedYet) {
+                // The page inflates it and runs the book again.
+                wantedPart = path;
+                problem_ = "часть " + path + " ещё не распакована";
+                return true;
+            }
             if (got < 0) return refused(path, got);
             if (got == 0 || !sink.write(std::string_view(piece).substr(0, std::size_t(got))))
                 return true;
@@ -189,8 +206,6 @@ class PageArchive : public quorvel::batch::WorkbookArchive {
         switch (code) {
             case -2: problem_ = inflatedTooFar(path); break;
             case -3: problem_ = std::string(passwordProtected); break;
-            case -4: problem_ = malformedXml(path, ""); break;
-            case -6: problem_ = XmlHandler::nestedTooDeep(); break;
             case -5: problem_ = damagedArchive("часть " + path + " не распаковывается"); break;
             default: return false;
         }
@@ -295,21 +310,10 @@ QUORVEL_EXPORT(quorvel_answer_length) std::size_t quorvelAnswerLength() {
     return answer.size();
 }
 
-// How deep a part's elements may nest: the page refuses a deeper part
-// before the browser parses it, since each browser has its own limit.
-QUORVEL_EXPORT(quorvel_xml_depth_limit) int quorvelXmlDepthLimit() {
-    return quorvel::batch::XmlHandler::xmlDepthLimit;
-}
-
 // The most a part of that compressed size may inflate to (in a double: it
 // may pass 4 GiB, which a 32-bit size cannot hold).
 QUORVEL_EXPORT(quorvel_inflated_limit) double quorvelInflatedLimit(double compressedSize) {
     return double(quorvel::batch::inflatedLimit(static_cast<unsigned long long>(compressedSize)));
-}
-
-QUORVEL_EXPORT(quorvel_events_buffer) char* quorvelEventsBuffer(std::size_t size) {
-    events.resize(size);
-    return events.data();
 }
 
 QUORVEL_EXPORT(quorvel_score_workbook) int quorvelScoreWorkbook(std::size_t length, int raw) {
@@ -319,6 +323,7 @@ QUORVEL_EXPORT(quorvel_score_workbook) int quorvelScoreWorkbook(std::size_t leng
     std::vector<std::string> entries;
     while (nextField(rest, entry)) entries.emplace_back(entry);
     lastBookSheets.clear();
+    wantedPart.clear();
     PageArchive archive(std::move(entries), std::string(problem));
     PageBookOutput output;
     PageReport report;
@@ -326,6 +331,10 @@ QUORVEL_EXPORT(quorvel_score_workbook) int quorvelScoreWorkbook(std::size_t leng
     const int status =
         quorvel::batch::scoreWorkbook(archive, output, err, std::string(name), std::string(sheet),
                                       {.raw = raw != 0, .report = &report});
+    if (!wantedPart.empty()) {
+        answer = wantedPart;
+        return 3;
+    }
     answer = err.str();
     return status;
 }

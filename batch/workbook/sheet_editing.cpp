@@ -106,15 +106,23 @@ class SheetEditor::Pass : public ByteSink, public MarkupHandler {
     Pass(WorkbookKind kind, ByteSink* out) : kind_(kind), out_(out), splitter_(*this) {}
 
     bool write(std::string_view bytes) override {
-        if (!splitter_.feed(bytes)) {
+        if (!error_.empty()) return false;
+        if (!splitter_.feed(bytes) && error_.empty()) {
             error_ = "тег XML длиннее " + std::to_string(MarkupSplitter::tagLimit >> 20) + " МиБ";
-            return false;
         }
-        return failure_.empty();
+        return error_.empty() && failure_.empty();
     }
 
     void markup(MarkupKind kind, std::string_view bytes) override {
+        if (!error_.empty()) return;
         if (inRow_) {
+            // A row holds no more cells than a sheet has columns (empty
+            // ones the reader passes over would be held here all the same).
+            if (rowDepth_ == 1 && (kind == MarkupKind::StartTag || kind == MarkupKind::EmptyTag) &&
+                ++rowChildren_ > sheetColumnLimit) {
+                error_ = "в строке листа больше " + std::to_string(sheetColumnLimit) + " ячеек";
+                return;
+            }
             row_.add(kind, bytes);
             if (kind == MarkupKind::StartTag) ++rowDepth_;
             if (kind == MarkupKind::EndTag && --rowDepth_ == 0) {
@@ -220,6 +228,7 @@ class SheetEditor::Pass : public ByteSink, public MarkupHandler {
         } else {
             inRow_ = true;
             rowDepth_ = 1;
+            rowChildren_ = 0;
         }
         return true;
     }
@@ -599,6 +608,7 @@ class SheetEditor::Pass : public ByteSink, public MarkupHandler {
     HeldRow row_;
     bool inRow_ = false;
     int rowDepth_ = 0;
+    std::size_t rowChildren_ = 0;
     bool unmatched_ = false;
     std::size_t declared_ = 0;  // the chosen table's columns
     std::string prefix_;        // its table prefix

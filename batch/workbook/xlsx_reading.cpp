@@ -218,7 +218,7 @@ class XlsxSteps : public WorkbookReading::Steps {
     struct StringsPart : XmlHandler {
         void start(std::string_view name, std::span<const XmlAttribute>) override {
             const std::string_view local = localName(name);
-            if (local == "si" && charge(sizeof(std::string))) strings.emplace_back();
+            if (local == "si" && charge(stringCost)) strings.emplace_back();
             rich.start(local);
         }
         void end(std::string_view name) override { rich.end(localName(name)); }
@@ -227,7 +227,9 @@ class XlsxSteps : public WorkbookReading::Steps {
             strings.back() += text;
         }
         // Each string costs its text and its own room, so that a count of
-        // empty strings is limited as their text is.
+        // empty strings is limited as their text is: the room a string takes
+        // on the command line, the same in the page, whose strings are smaller.
+        static constexpr std::size_t stringCost = 32;
         bool charge(std::size_t size) {
             bytes += size;
             if (bytes <= sharedTextLimit) return true;

@@ -32,8 +32,7 @@ void appendUtf8(std::string& out, unsigned long code) {
 
 }  // namespace
 
-std::optional<std::size_t> MarkupSplitter::markupEnd() {
-    const std::string_view held = held_;
+std::optional<std::size_t> MarkupSplitter::markupEnd(std::string_view held) {
     const auto closedBy = [&](std::string_view opening,
                               std::string_view closing) -> std::optional<std::size_t> {
         const std::size_t from = std::max(opening.size(), scanned_);
@@ -74,22 +73,19 @@ bool MarkupSplitter::feed(std::string_view piece) {
         if (at == piece.size()) return true;
     }
     held_.append(piece.substr(at));
+    const std::string_view held = held_;
     std::size_t done = 0;
-    while (done < held_.size()) {
-        const std::string_view rest = std::string_view(held_).substr(done);
+    while (done < held.size()) {
+        const std::string_view rest = held.substr(done);
         if (rest[0] != '<') {
             const std::size_t end = std::min(rest.find('<'), rest.size());
             handler_.markup(MarkupKind::Text, rest.substr(0, end));
             done += end;
             continue;
         }
-        if (done > 0) {
-            held_.erase(0, done);
-            done = 0;
-        }
-        const std::optional<std::size_t> end = markupEnd();
-        if (!end) return held_.size() <= tagLimit;
-        const std::string_view bytes = std::string_view(held_).substr(0, *end);
+        const std::optional<std::size_t> end = markupEnd(rest);
+        if (!end) break;
+        const std::string_view bytes = rest.substr(0, *end);
         MarkupKind kind = MarkupKind::StartTag;
         if (bytes.starts_with("<!") || bytes.starts_with("<?"))
             kind = MarkupKind::Other;
@@ -98,12 +94,13 @@ bool MarkupSplitter::feed(std::string_view piece) {
         else if (bytes.ends_with("/>"))
             kind = MarkupKind::EmptyTag;
         handler_.markup(kind, bytes);
-        done = *end;
+        done += *end;
         scanned_ = 0;
         quote_ = 0;
     }
-    held_.clear();
-    return true;
+    // Only an unfinished tag is kept, once the piece is gone through.
+    held_.erase(0, done);
+    return held_.size() <= tagLimit;
 }
 
 void MarkupSplitter::finish() {
@@ -154,15 +151,16 @@ std::vector<RawAttribute> rawAttributes(std::string_view tag) {
     return attributes;
 }
 
-std::string expandedValue(std::string_view raw) {
-    if (raw.find('&') == std::string_view::npos) return std::string(raw);
-    std::string out;
+bool expandReferences(std::string_view raw, bool attribute, std::string& out) {
     for (std::size_t at = 0; at < raw.size();) {
-        const std::size_t semicolon = raw[at] == '&' ? raw.find(';', at) : std::string_view::npos;
-        if (semicolon == std::string_view::npos) {
-            out += raw[at++];
+        const char c = raw[at];
+        if (c != '&') {
+            out += attribute && isSpace(c) ? ' ' : c;
+            ++at;
             continue;
         }
+        const std::size_t semicolon = raw.find(';', at);
+        if (semicolon == std::string_view::npos) return false;
         const std::string_view name = raw.substr(at + 1, semicolon - at - 1);
         if (name == "lt") {
             out += '<';
@@ -174,20 +172,31 @@ std::string expandedValue(std::string_view raw) {
             out += '"';
         } else if (name == "apos") {
             out += '\'';
-        } else if (name.starts_with('#')) {
-            const bool hex = name.size() > 1 && (name[1] == 'x' || name[1] == 'X');
+        } else if (name.size() > 1 && name[0] == '#') {
+            const bool hex = name[1] == 'x';
             const std::string_view digits = name.substr(hex ? 2 : 1);
             unsigned long code = 0;
             const auto [end, error] =
                 std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
-            if (error == std::errc{} && end == digits.data() + digits.size() && code <= 0x10FFFF)
-                appendUtf8(out, code);
+            // The characters XML allows.
+            const bool allowed =
+                code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+                (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+            if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size() ||
+                !allowed)
+                return false;
+            appendUtf8(out, code);
         } else {
-            out.append(raw.substr(at, semicolon + 1 - at));
+            return false;
         }
         at = semicolon + 1;
     }
-    return out;
+    return true;
+}
+
+std::string expandedValue(std::string_view raw) {
+    std::string out;
+    return expandReferences(raw, true, out) ? out : std::string(raw);
 }
 
 std::string withAttribute(std::string_view tag, std::string_view name,

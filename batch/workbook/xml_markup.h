@@ -35,8 +35,8 @@ class MarkupSplitter {
     static constexpr std::size_t tagLimit = std::size_t(64) << 20;
 
    private:
-    // The end of the markup that begins at held_[0], or nothing yet.
-    std::optional<std::size_t> markupEnd();
+    // The end of the markup that begins held, or nothing yet.
+    std::optional<std::size_t> markupEnd(std::string_view held);
 
     MarkupHandler& handler_;
     std::string held_;         // an unfinished tag, from its '<'
@@ -59,7 +59,11 @@ struct RawAttribute {
 };
 std::vector<RawAttribute> rawAttributes(std::string_view tag);
 
-// An attribute value with its entities and character references expanded.
+// Appends raw with its entity and character references expanded (and, in
+// an attribute, its literal white space made spaces, as XML reads it);
+// false at a reference XML does not know or a character it does not allow.
+bool expandReferences(std::string_view raw, bool attribute, std::string& out);
+// An attribute value so expanded; as it stands where it cannot be.
 std::string expandedValue(std::string_view raw);
 
 // The tag with that attribute given the value (written as it stands),

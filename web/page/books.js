@@ -4,14 +4,14 @@ const quorvelBooks = (() => {
     const encoder = new TextEncoder();
     const decoder = new TextDecoder();
 
-    // The page reads the archive's directory, inflates
-    // its XML parts with the browser's DecompressionStream and parses each
-    // with DOMParser when the module asks for it; the module's workbook code
-    // (quorvel-score's) reads the cells, scores the sheet and writes the
-    // sheet's part edited, which the page deflates with CompressionStream
-    // into the archive beside every other entry of the book, copied as it
-    // is stored. DOMParser exists only here, not in a worker, so a book is
-    // scored on the page's own thread.
+    // The page reads the archive's directory and inflates, with the
+    // browser's DecompressionStream, the parts the module asks for; the
+    // module's workbook code (quorvel-score's) parses them itself, reads the
+    // cells, scores the sheet and writes the sheet's part edited, which the
+    // page deflates with CompressionStream into the archive beside every
+    // other entry of the book, copied as it is stored. The module asks for a
+    // part synchronously and inflating takes its time: a part it asks for
+    // before it is inflated stops the run, which begins again once it is.
     const crcTable = new Uint32Array(256).map((_, n) => {
         let c = n;
         for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
@@ -119,94 +119,6 @@ const quorvelBooks = (() => {
         return inflated.length === entry.size && crc32(inflated) === entry.crc ? inflated : -5;
     }
 
-    // How deep a part's elements nest, counted from its tags alone.
-    function nesting(source) {
-        let depth = 0;
-        let deepest = 0;
-        for (let at = source.indexOf("<"); at >= 0; at = source.indexOf("<", at + 1)) {
-            const next = source[at + 1];
-            if (next === "/") {
-                --depth;
-            } else if (next !== "?" && next !== "!") {
-                const close = source.indexOf(">", at);
-                if (close < 0) break;
-                if (source[close - 1] !== "/") deepest = Math.max(deepest, ++depth);
-            }
-        }
-        return deepest;
-    }
-
-    // A part's XML as the module's events; -4 where it is not XML, -6
-    // where it nests deeper than the module takes.
-    function events(bytes, depthLimit) {
-        const source = decoder.decode(bytes);
-        if (nesting(source) > depthLimit) return -6;
-        const document = new DOMParser().parseFromString(source, "application/xml");
-        if (document.doctype || document.getElementsByTagName("parsererror").length > 0) return -4;
-        let out = new Uint8Array(Math.max(1024, bytes.length * 2));
-        let at = 0;
-        const room = (size) => {
-            if (at + size <= out.length) return;
-            const bigger = new Uint8Array(Math.max(out.length * 2, at + size));
-            bigger.set(out.subarray(0, at));
-            out = bigger;
-        };
-        const count = (value) => {
-            room(4);
-            new DataView(out.buffer).setUint32(at, value, true);
-            at += 4;
-        };
-        const text = (value) => {
-            room(4 + value.length * 3);
-            const { written } = encoder.encodeInto(value, out.subarray(at + 4));
-            count(written);
-            at += written;
-        };
-        const tag = (value) => {
-            room(1);
-            out[at++] = value;
-        };
-        const nameOf = (node) => (node.namespaceURI ? `${node.namespaceURI} ${node.localName}` : node.localName);
-        const open = (element) => {
-            tag(1);
-            text(nameOf(element));
-            const attributes = [...element.attributes].filter((a) => a.namespaceURI !== "http://www.w3.org/2000/xmlns/");
-            count(attributes.length);
-            for (const attribute of attributes) {
-                text(nameOf(attribute));
-                text(attribute.value);
-            }
-        };
-        // Walked with a stack of its own, not by recursion: however deep a
-        // part nests, the module, not the browser's stack, says how deep is
-        // too deep.
-        const path = [];
-        let node = document.documentElement;
-        open(node);
-        path.push(node);
-        node = node.firstChild;
-        while (path.length > 0) {
-            if (!node) {
-                const element = path.pop();
-                tag(2);
-                text(nameOf(element));
-                node = element.nextSibling;
-                if (path.length === 0) break;
-            } else if (node.nodeType === Node.ELEMENT_NODE) {
-                open(node);
-                path.push(node);
-                node = node.firstChild;
-            } else {
-                if (node.nodeType === Node.TEXT_NODE || node.nodeType === Node.CDATA_SECTION_NODE) {
-                    tag(3);
-                    text(node.data);
-                }
-                node = node.nextSibling;
-            }
-        }
-        return out.subarray(0, at);
-    }
-
     async function deflate(bytes) {
         const stream = new Blob([bytes]).stream().pipeThrough(new CompressionStream("deflate-raw"));
         return new Uint8Array(await new Response(stream).arrayBuffer());
@@ -300,20 +212,10 @@ const quorvelBooks = (() => {
                 ++refused;
                 if (firstRefused.length < 10) firstRefused.push({ line, message: text(at, length) });
             },
-            part_events(at, length) {
-                const part = parts.get(text(at, length));
-                if (part === undefined) return -1;
-                if (typeof part === "number") return part;
-                const list = events(part, exports.quorvel_xml_depth_limit());
-                if (typeof list === "number") return list;
-                // Made room for first: memory that grows leaves older views of it empty.
-                const into = exports.quorvel_events_buffer(list.length);
-                memoryBytes().set(list, into);
-                return list.length;
-            },
             part_bytes(pathAt, pathLength, offset, at, size) {
-                const part = parts.get(text(pathAt, pathLength));
-                if (part === undefined) return -1;
+                const name = text(pathAt, pathLength);
+                const part = parts.get(name);
+                if (part === undefined) return entries.some((entry) => entry.name === name) ? -7 : -1;
                 if (typeof part === "number") return part;
                 const piece = part.subarray(offset, offset + size);
                 memoryBytes().set(piece, at);
@@ -339,11 +241,6 @@ const quorvelBooks = (() => {
         const instance = await WebAssembly.instantiate(module, { quorvel: host, wasi_snapshot_preview1: systemCalls(() => exports.memory) });
         exports = instance.exports;
         exports._initialize();
-        // Every XML part inflated before the module runs: it asks for them synchronously.
-        for (const entry of entries) {
-            if (/\.(xml|rels)$/.test(entry.name))
-                parts.set(entry.name, await inflate(bytes, entry, exports.quorvel_inflated_limit(entry.compressedSize)));
-        }
         const fields = [file.name, sheet, problem, ...entries.map((entry) => entry.name)].map((field) => encoder.encode(field));
         const length = fields.reduce((sum, field) => sum + 4 + field.length, 0);
         let at = exports.quorvel_buffer(length);
@@ -355,7 +252,16 @@ const quorvelBooks = (() => {
         let status;
         let message;
         try {
-            status = exports.quorvel_score_workbook(length, raw ? 1 : 0);
+            // Status 3: the module wants a part not inflated yet, named in its answer.
+            while ((status = exports.quorvel_score_workbook(length, raw ? 1 : 0)) === 3) {
+                const name = text(exports.quorvel_answer(), exports.quorvel_answer_length());
+                const entry = entries.find((candidate) => candidate.name === name);
+                parts.set(name, await inflate(bytes, entry, exports.quorvel_inflated_limit(entry.compressedSize)));
+                written.length = 0;
+                bookParts.length = 0;
+                scored = refused = 0;
+                firstRefused.length = 0;
+            }
             const answerAt = exports.quorvel_answer();
             message = text(answerAt, exports.quorvel_answer_length()).trim();
         } catch {

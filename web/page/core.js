@@ -47,7 +47,7 @@ const quorvelCore = (() => {
     }
     // An instance that scores no workbooks. The table worker takes this function's text too.
     function noBooks() {
-        return { part_events: () => -1, part_bytes: () => -1, book_part: () => {} };
+        return { part_bytes: () => -1, book_part: () => {} };
     }
     // The window's instance scores no tables.
     const noTables = { read_input: () => -1, write_output: () => {}, rows_scored: () => {}, row_refused: () => {}, ...noBooks() };

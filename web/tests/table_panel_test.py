@@ -303,6 +303,13 @@ class BooksInThePanel(unittest.TestCase):
 
     def test_bad_books_are_refused_with_the_programs_message(self):
         good = self.books[0].read_bytes()
+        sheet_book = {"xl/workbook.xml": '<workbook><sheets><sheet name="Л" r:id="r1" '
+                      'xmlns:r="urn:r"/></sheets></workbook>',
+                      "xl/_rels/workbook.xml.rels": '<Relationships><Relationship Id="r1" '
+                      'Type="t/worksheet" Target="worksheets/sheet1.xml"/></Relationships>'}
+        strings_rels = sheet_book["xl/_rels/workbook.xml.rels"].replace(
+            "</Relationships>", '<Relationship Id="r2" Type="t/sharedStrings" '
+            'Target="sharedStrings.xml"/></Relationships>')
         cases = {"half.xlsx": good[: len(good) // 2], "old.xls": b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1" + bytes(600)}
         for name, entries in {
                 "notes.zip": {"notes.txt": "не книга"},
@@ -315,7 +322,15 @@ class BooksInThePanel(unittest.TestCase):
                                "content.xml": "?"},
                 "bomb.xlsx": {"xl/workbook.xml": "<workbook>" + " " * (30 << 20) + "</workbook>"},
                 "deep.xlsx": {"xl/workbook.xml": "<workbook>" + "<a>" * 5000 + "</a>" * 5000 +
-                              "</workbook>"}}.items():
+                              "</workbook>"},
+                # Small books that would swamp a tab holding their parts as trees.
+                "empty-cells.xlsx": {**sheet_book, "xl/worksheets/sheet1.xml":
+                                     "<worksheet><sheetData><row>" + "<c/>" * 10_000_000 +
+                                     "</row></sheetData></worksheet>"},
+                "empty-strings.xlsx": {**sheet_book, "xl/_rels/workbook.xml.rels": strings_rels,
+                                       "xl/sharedStrings.xml": "<sst>" + "<si/>" * 3_000_000 +
+                                       "</sst>",
+                                       "xl/worksheets/sheet1.xml": "<worksheet/>"}}.items():
             book = io.BytesIO()
             with zipfile.ZipFile(book, "w", zipfile.ZIP_DEFLATED) as archive:
                 for entry, data in entries.items():

@@ -3,7 +3,8 @@
 // (an .xlsx sheet, or an .ods content) and, after a NUL, the .xlsx shared
 // strings, handed to the parser in pieces. The reader and the scorer either
 // give a book or report one line, and the written sheet is well-formed XML
-// that, scored again, comes back as it is.
+// that, scored again, comes back as it is. And the page's own XML parser
+// takes every sheet part that expat takes, with the same events.
 
 #include <cstdint>
 #include <map>
@@ -11,6 +12,7 @@
 
 #include "fuzz_check.h"
 #include "memory_book.h"
+#include "xml_markup_parser.h"
 
 namespace {
 
@@ -22,6 +24,35 @@ struct AnyXml : XmlHandler {
     void end(std::string_view) override {}
     void text(std::string_view) override {}
 };
+
+// A document's events as one text, neighbouring texts as one.
+struct Events : XmlHandler {
+    void start(std::string_view name, std::span<const XmlAttribute> attributes) override {
+        all.append("\1").append(name);
+        for (const XmlAttribute& attribute : attributes)
+            all.append("\2").append(attribute.name).append("\3").append(attribute.value);
+        inText = false;
+    }
+    void end(std::string_view name) override {
+        all.append("\4").append(name);
+        inText = false;
+    }
+    void text(std::string_view text) override {
+        if (!inText) all.append("\5");
+        all.append(text);
+        inText = true;
+    }
+    std::string all;
+    bool inText = false;
+};
+
+template <typename Parser>
+bool parsedInPieces(const std::string& document, Events& events) {
+    Parser parser(events);
+    const std::size_t cut = document.size() / 2;
+    return parser.feed(std::string_view(document).substr(0, cut), false) &&
+           parser.feed(std::string_view(document).substr(cut), true);
+}
 
 }  // namespace
 
@@ -46,6 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  {"xl/worksheets/sheet1.xml", sheet},
                  {"xl/sharedStrings.xml", strings}};
     }
+    Events expat, ours;
+    if (parsedInPieces<XmlStreamParser>(sheet, expat)) {
+        FUZZ_CHECK(parsedInPieces<XmlMarkupParser>(sheet, ours));
+        FUZZ_CHECK(ours.all == expat.all);
+    }
+
     MemoryBook book(parts);
     MemoryBookOutput output(book.parts());
     StringErrors err;

@@ -127,28 +127,28 @@ std::string_view localOf(std::string_view qualified) {
     return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
 }
 
-std::vector<RawAttribute> rawAttributes(std::string_view tag) {
-    std::vector<RawAttribute> attributes;
-    std::size_t at = 1 + tagName(tag).size();
-    while (at < tag.size()) {
-        while (at < tag.size() && isSpace(tag[at])) ++at;
-        const std::size_t start = at;
-        while (at < tag.size() && tag[at] != '=' && !isSpace(tag[at]) && tag[at] != '/' &&
-               tag[at] != '>')
-            ++at;
-        const std::string_view name = tag.substr(start, at - start);
-        while (at < tag.size() && isSpace(tag[at])) ++at;
-        if (name.empty() || at >= tag.size() || tag[at] != '=') break;
+std::optional<RawAttribute> Attributes::next(std::string_view tag, std::size_t& at) {
+    while (at < tag.size() && isSpace(tag[at])) ++at;
+    const std::size_t start = at;
+    while (at < tag.size() && tag[at] != '=' && !isSpace(tag[at]) && tag[at] != '/' &&
+           tag[at] != '>')
         ++at;
-        while (at < tag.size() && isSpace(tag[at])) ++at;
-        if (at >= tag.size() || (tag[at] != '"' && tag[at] != '\'')) break;
-        const std::size_t close = tag.find(tag[at], at + 1);
-        if (close == std::string_view::npos) break;
-        attributes.push_back(
-            {name, tag.substr(at + 1, close - at - 1), tag.substr(start, close + 1 - start)});
-        at = close + 1;
-    }
-    return attributes;
+    const std::string_view name = tag.substr(start, at - start);
+    while (at < tag.size() && isSpace(tag[at])) ++at;
+    if (name.empty() || at >= tag.size() || tag[at] != '=') return std::nullopt;
+    ++at;
+    while (at < tag.size() && isSpace(tag[at])) ++at;
+    if (at >= tag.size() || (tag[at] != '"' && tag[at] != '\'')) return std::nullopt;
+    const std::size_t close = tag.find(tag[at], at + 1);
+    if (close == std::string_view::npos) return std::nullopt;
+    const RawAttribute attribute{name, tag.substr(at + 1, close - at - 1),
+                                 tag.substr(start, close + 1 - start)};
+    at = close + 1;
+    return attribute;
+}
+
+Attributes rawAttributes(std::string_view tag) {
+    return Attributes(tag, std::min(tag.size(), 1 + tagName(tag).size()));
 }
 
 bool expandReferences(std::string_view raw, bool attribute, std::string& out) {

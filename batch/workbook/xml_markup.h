@@ -57,7 +57,40 @@ struct RawAttribute {
     std::string_view value;
     std::string_view whole;
 };
-std::vector<RawAttribute> rawAttributes(std::string_view tag);
+// A tag's attributes, read one by one as they are walked (no list is made:
+// an edited sheet asks this of every cell).
+class Attributes {
+   public:
+    Attributes(std::string_view tag, std::size_t from) : tag_(tag), from_(from) {}
+    class iterator {
+       public:
+        iterator(std::string_view tag, std::size_t at) : tag_(tag), at_(at) { ++*this; }
+        iterator() = default;
+        const RawAttribute& operator*() const { return *current_; }
+        const RawAttribute* operator->() const { return &*current_; }
+        iterator& operator++() {
+            current_ = next(tag_, at_);
+            return *this;
+        }
+        bool operator!=(const iterator& other) const {
+            return current_.has_value() != other.current_.has_value();
+        }
+
+       private:
+        std::string_view tag_;
+        std::size_t at_ = 0;
+        std::optional<RawAttribute> current_;
+    };
+    iterator begin() const { return {tag_, from_}; }
+    iterator end() const { return {}; }
+    // The attribute that begins at or after at (which it moves past), if any.
+    static std::optional<RawAttribute> next(std::string_view tag, std::size_t& at);
+
+   private:
+    std::string_view tag_;
+    std::size_t from_;
+};
+Attributes rawAttributes(std::string_view tag);
 
 // Appends raw with its entity and character references expanded (and, in
 // an attribute, its literal white space made spaces, as XML reads it);

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quorvel::form {
 
@@ -47,6 +48,27 @@ inline constexpr std::string_view female = "женский";
 inline constexpr std::string_view age = "Возраст";
 inline constexpr std::string_view factors = "Факторы 16PF, стены";
 inline constexpr std::string_view factor = "Фактор";
+// Each factor's low and high pole, at the ends of its row of the profile,
+// as Russian 16PF profile sheets name them; in the entry boxes' order (A, B,
+// C, E, F, G, H, I, L, M, N, O, Q1, Q2, Q3, Q4).
+inline constexpr std::pair<std::string_view, std::string_view> factorPoles[] = {
+    {"замкнутость", "общительность"},
+    {"конкретное мышление", "абстрактное мышление"},
+    {"эмоциональная неустойчивость", "эмоциональная устойчивость"},
+    {"подчинённость", "доминантность"},
+    {"сдержанность", "экспрессивность"},
+    {"низкая нормативность поведения", "высокая нормативность поведения"},
+    {"робость", "смелость"},
+    {"жёсткость", "чувствительность"},
+    {"доверчивость", "подозрительность"},
+    {"практичность", "мечтательность"},
+    {"прямолинейность", "дипломатичность"},
+    {"спокойствие", "тревожность"},
+    {"консерватизм", "радикализм"},
+    {"конформизм", "нонконформизм"},
+    {"низкий самоконтроль", "высокий самоконтроль"},
+    {"расслабленность", "напряжённость"},
+};
 inline constexpr std::string_view lowRange = "1-3: низкие";
 inline constexpr std::string_view highRange = "8-10: высокие";
 inline constexpr std::string_view scales = "Шкалы профиля";

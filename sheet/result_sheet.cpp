@@ -29,18 +29,21 @@ constexpr double left = 18, right = 192, top = 20;
 constexpr double bodyBottom = 278;  // the footer lies below
 constexpr double footerLine = 287;
 
-// The factor profile on the left, the six scales on the right.
-constexpr double profileAxisLeft = 42, profileAxisRight = 98;
+// The factor profile across the page, each row's poles at its ends; below
+// it the six scales in two columns of three, the second as the first moved
+// by columnShift.
+constexpr double profileAxisLeft = 80, profileAxisRight = 136;
 constexpr double profileRow = 4.2;
-constexpr double scalesLeft = 110;
-constexpr double scaleAxisLeft = 112, scaleAxisRight = 180;
-constexpr double scaleRow = 12.2;
+constexpr double typedRight = left + 12;
+constexpr double scalesLeft = left, scalesRight = 100;
+constexpr double scaleAxisLeft = scalesLeft + 2, scaleAxisRight = scalesLeft + 70;
+constexpr double scaleRow = 13;
+constexpr double columnShift = right - scalesRight;
 
 // Type sizes.
 constexpr double titleSize = 6, headingSize = 4, bodySize = 3.2, smallSize = 2.6, scoreSize = 5;
-// The interpretation texts: their size, and the one that may keep a sheet
-// to one page.
-constexpr double paragraphSizes[] = {3, 2.7};
+// The interpretation texts' size.
+constexpr double paragraphSize = 3;
 constexpr double lineGap = 1.25;  // line height over type size for running text
 
 // A coordinate or size to the hundredth of a millimetre, as plain digits
@@ -279,8 +282,8 @@ double profileX(double value) {
     return profileAxisLeft + (value - 1) * (profileAxisRight - profileAxisLeft) / 9;
 }
 
-double scaleX(double value) {
-    return scaleAxisLeft + (value - 1) * (scaleAxisRight - scaleAxisLeft) / 9;
+double scaleX(double value, double shift) {
+    return shift + scaleAxisLeft + (value - 1) * (scaleAxisRight - scaleAxisLeft) / 9;
 }
 
 // The heading: the window's title, the day, and two lines to fill in by hand.
@@ -359,9 +362,18 @@ double writeEntries(SheetWriter& out, const ScoredEntries& subject, double y) {
         out.text(left, middle + 1.1, name, bodySize, W::Bold);
         const double value = subject.values.*entryFields[box];
         const std::string shown = entryNumber(subject.typed[box], mark);
-        out.text(profileAxisLeft - 3, middle + 1.1, shown,
-                 fittingSize(shown, profileAxisLeft - 3 - (left + 7), bodySize, W::Regular),
-                 W::Regular, Anchor::End, "typed-" + std::string(name));
+        out.text(typedRight, middle + 1.1, shown,
+                 fittingSize(shown, typedRight - (left + 7), bodySize, W::Regular), W::Regular,
+                 Anchor::End, "typed-" + std::string(name));
+        // The factor's poles, low before its row, high after it.
+        const auto& [lowPole, highPole] = words::factorPoles[box - 1];
+        const double lowEnd = profileAxisLeft - 2, highStart = profileAxisRight + 2;
+        out.text(lowEnd, middle + 1, lowPole,
+                 fittingSize(lowPole, lowEnd - (typedRight + 3), smallSize + 0.2, W::Regular),
+                 W::Regular, Anchor::End, "low-pole-" + std::string(name));
+        out.text(highStart, middle + 1, highPole,
+                 fittingSize(highPole, right - highStart, smallSize + 0.2, W::Regular), W::Regular,
+                 Anchor::Start, "high-pole-" + std::string(name));
         marks.emplace_back(profileX(value), middle);
     }
     out.line(profileX(1), axisTop + rows, profileX(10), axisTop + rows, 0.15, "#404040");
@@ -384,7 +396,7 @@ std::string_view levelOf(int score) {
 }
 
 // The six scales of the chosen sex, each on an axis from 1 to 10 with its
-// low pole at 1 and its high pole at 10.
+// low pole at 1 and its high pole at 10: three in a column, two columns.
 double writeScales(SheetWriter& out, const ScoredEntries& subject, double y) {
     const bool male = subject.scores.sex == Sex::Male;
     out.text(scalesLeft, y,
@@ -395,29 +407,33 @@ double writeScales(SheetWriter& out, const ScoredEntries& subject, double y) {
         const ProfileScale& scale = (*subject.scores.scales)[i];
         const std::string id(scale.id);
         const std::string& shown = subject.scores.shown[i];
-        const double rowTop = y + double(i) * scaleRow;
-        out.text(scalesLeft, rowTop + 4, scale.caption,
-                 fittingSize(scale.caption, right - 12 - scalesLeft, bodySize, W::Bold), W::Bold);
-        out.text(right, rowTop + 5, shown, scoreSize, W::Bold, Anchor::End, "score-" + id);
+        const double rowTop = y + double(i % 3) * scaleRow;
+        const double shift = i < 3 ? 0 : columnShift;
+        const double columnLeft = scalesLeft + shift, columnRight = scalesRight + shift;
+        const double axisLeft = scaleAxisLeft + shift, axisRight = scaleAxisRight + shift;
+        out.text(columnLeft, rowTop + 4, scale.caption,
+                 fittingSize(scale.caption, columnRight - 12 - columnLeft, bodySize, W::Bold),
+                 W::Bold);
+        out.text(columnRight, rowTop + 5, shown, scoreSize, W::Bold, Anchor::End, "score-" + id);
 
         const double axis = rowTop + 8.5;
-        out.line(scaleAxisLeft, axis, scaleAxisRight, axis, 0.25, "#000000", "axis-" + id);
+        out.line(axisLeft, axis, axisRight, axis, 0.25, "#000000", "axis-" + id);
         for (int sten = 1; sten <= 10; ++sten) {
-            const double x = scaleX(sten);
+            const double x = scaleX(sten, shift);
             const bool pole = sten <= 3 || sten >= 8;
             out.line(x, axis - (pole ? 1.2 : 0.8), x, axis + (pole ? 1.2 : 0.8), pole ? 0.25 : 0.15,
                      "#000000");
         }
         int value = 0;
         std::from_chars(shown.data(), shown.data() + shown.size(), value);
-        out.text(right, axis + 1, levelOf(value), smallSize, W::Regular, Anchor::End,
+        out.text(columnRight, axis + 1, levelOf(value), smallSize, W::Regular, Anchor::End,
                  "level-" + id);
         if (value >= 1 && value <= 10) {
-            out.circle(scaleX(value), axis, 1.2, "mark-" + id);
+            out.circle(scaleX(value, shift), axis, 1.2, "mark-" + id);
         } else {
             // Beyond the axis: an open arrow past its end, with the score.
             const bool low = value < 1;
-            const double end = low ? scaleAxisLeft : scaleAxisRight;
+            const double end = low ? axisLeft : axisRight;
             const double tip = low ? end - 3.2 : end + 3.2;
             out.shape("polygon", {{end, axis - 1.5}, {end, axis + 1.5}, {tip, axis}},
                       "fill=\"#FFFFFF\" stroke=\"#000000\" stroke-width=\"0.35\"", "beyond-" + id);
@@ -427,12 +443,10 @@ double writeScales(SheetWriter& out, const ScoredEntries& subject, double y) {
                      W::Regular, low ? Anchor::Start : Anchor::End);
         }
         const auto [high, lowPole] = poles(scale.caption);
-        out.text(scaleAxisLeft, axis + 4.2, lowPole, smallSize, W::Regular, Anchor::Start,
-                 "low-" + id);
-        out.text(scaleAxisRight, axis + 4.2, high, smallSize, W::Regular, Anchor::End,
-                 "high-" + id);
+        out.text(axisLeft, axis + 4.2, lowPole, smallSize, W::Regular, Anchor::Start, "low-" + id);
+        out.text(axisRight, axis + 4.2, high, smallSize, W::Regular, Anchor::End, "high-" + id);
     }
-    return y + 6 * scaleRow;
+    return y + 3 * scaleRow;
 }
 
 // A heading and its paragraph, flowing onto the next page if need be.
@@ -455,14 +469,6 @@ std::vector<Paragraph> paragraphs(const ScoredEntries& subject, double size) {
         add(scale.caption, interpretationText(scale.id), scale.id);
     add(words::readingScales, words::readingScalesOnSheet, "reading");
     return all;
-}
-
-// How far the paragraphs reach, set one after another with no page break.
-double paragraphsHeight(const std::vector<Paragraph>& all, double size) {
-    double height = 0;
-    for (const Paragraph& paragraph : all)
-        height += double(1 + paragraph.lines.size()) * size * lineGap + paragraphGap;
-    return height - paragraphGap;
 }
 
 // A heading and its lines. A page break within it leaves at least two of
@@ -500,8 +506,7 @@ std::string resultSheet(const ScoredEntries& subject, const SheetFacts& facts) {
     SheetWriter out(std::move(running));
     const double entriesTop = writeHeading(out, facts);
     const double entriesEnd = writeEntries(out, subject, entriesTop);
-    const double scalesEnd = writeScales(out, subject, entriesTop + 8);
-    double y = std::max(entriesEnd, scalesEnd) + 8;
+    double y = writeScales(out, subject, entriesEnd + 8) + 9;
 
     out.text(left, y,
              design("Frame4").caption + ": " + std::string(subject.scores.psychological.verdict),
@@ -511,18 +516,8 @@ std::string resultSheet(const ScoredEntries& subject, const SheetFacts& facts) {
     y += 5.5;
     out.text(left, y, words::interpretations, headingSize, W::Bold);
     y += 2;
-    // The texts at their size, or a little smaller where only that keeps the
-    // sheet to one page (a woman's texts are longer than a man's).
-    double size = paragraphSizes[0];
-    std::vector<Paragraph> texts = paragraphs(subject, size);
-    if (!out.fits(y, paragraphsHeight(texts, size))) {
-        std::vector<Paragraph> smaller = paragraphs(subject, paragraphSizes[1]);
-        if (out.fits(y, paragraphsHeight(smaller, paragraphSizes[1]))) {
-            size = paragraphSizes[1];
-            texts = std::move(smaller);
-        }
-    }
-    for (const Paragraph& paragraph : texts) writeParagraph(out, y, size, paragraph);
+    for (const Paragraph& paragraph : paragraphs(subject, paragraphSize))
+        writeParagraph(out, y, paragraphSize, paragraph);
     out.footers();
     return out.document();
 }

@@ -95,11 +95,12 @@ class Sheets(unittest.TestCase):
         scored = [row for row in ROWS if row[0] not in ("A-003", "A-005")]
         verdicts = [line.split(";")[-2] for line in self.plain.stdout.decode().splitlines()[1:]]
         verdicts = [v for v, row in zip(verdicts, ROWS) if row in scored]
-        # A sheet begins on the page that names the sex, one page a sheet here.
+        # A sheet begins on the page that names the sex, two pages a sheet.
         first_pages = [page for page in range(1, int(info["Pages"]) + 1)
                        if "Пол: " in pdf_text(pdf, page)]
         self.assertEqual(len(first_pages), 4)
-        self.assertEqual(info["Pages"], "4")
+        self.assertEqual(info["Pages"], "8")
+        self.assertEqual(first_pages, [1, 3, 5, 7])
         for page, (code, sex, age, factor), verdict in zip(first_pages, scored, verdicts):
             text = pdf_text(pdf, page)
             self.assertIn(code, text, page)

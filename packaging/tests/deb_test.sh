@@ -42,4 +42,4 @@ echo "deb: the packaged scorer works"
 printf 'sex;age;A;B;C;E;F;G;H;I;L;M;N;O;Q1;Q2;Q3;Q4\nM;30;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5\n' |
     "$scorer" --sheets "$scratch/sheets.pdf" >/dev/null 2>"$scratch/sheets.err" ||
     { echo "FAIL: the packaged scorer's --sheets: $(cat "$scratch/sheets.err")"; exit 1; }
-pdfinfo "$scratch/sheets.pdf" | grep -q '^Pages: *1$' || { echo "FAIL: no sheet from the package"; exit 1; }
+pdfinfo "$scratch/sheets.pdf" | grep -q '^Pages: *2$' || { echo "FAIL: no sheet from the package"; exit 1; }

@@ -217,6 +217,36 @@ TEST(ResultSheet, PolesStandAtTheirOwnEndsOfTheAxis) {
     EXPECT_EQ(high.attributes.at("text-anchor"), "end");
 }
 
+TEST(ResultSheet, EachFactorsRowHasItsPolesAtItsEnds) {
+    EntryTexts typed = uniform("30", "5");
+    typed[1] = "1";   // A, at sten 1
+    typed[3] = "10";  // C, at sten 10
+    const auto sheet = elementsById(resultSheet(scored(typed, Sex::Male), {"x", {}}));
+    const double at1 = sheet.at("mark-A").number("cx"), at10 = sheet.at("mark-C").number("cx");
+    for (std::size_t box = 1; box < entryBoxCount; ++box) {
+        const std::string name(entryBoxNames[box]);
+        const auto& [low, high] = sheet_texts::factorPoles[box - 1];
+        const Element& lowPole = sheet.at("low-pole-" + name);
+        const Element& highPole = sheet.at("high-pole-" + name);
+        EXPECT_EQ(lowPole.text, low);
+        EXPECT_EQ(highPole.text, high);
+        // Low before the row's sten 1, high after its 10, on the row's line,
+        // and inside the page's margins.
+        EXPECT_EQ(lowPole.attributes.at("text-anchor"), "end");
+        EXPECT_LT(lowPole.number("x"), at1);
+        EXPECT_GT(
+            lowPole.number("x") - textWidth(low, lowPole.number("font-size"), SheetWeight::Regular),
+            sheet.at("typed-" + name).number("x"));
+        const double mark = sheet.at("mark-" + name).number("cy");
+        EXPECT_NEAR(lowPole.number("y"), mark + 1, 1e-9);
+        EXPECT_NEAR(highPole.number("y"), mark + 1, 1e-9);
+        EXPECT_GT(highPole.number("x"), at10);
+        EXPECT_LE(highPole.number("x") +
+                      textWidth(high, highPole.number("font-size"), SheetWeight::Regular),
+                  192);
+    }
+}
+
 TEST(ResultSheet, ScoresOffTheAxisAreMarkedBeyondItsEndWithTheirNumber) {
     // A man of 50 with every factor 1 shows 0 on FM4.
     const ScoredEntries subject = scored(uniform("50", "1"), Sex::Male);
@@ -301,25 +331,14 @@ TEST(ResultSheet, ALongCodeIsWrappedWhole) {
 }
 
 TEST(ResultSheet, InterpretationsOverflowOntoASecondPageOnly) {
+    // The profile across the page leaves the texts a second page, for a
+    // man's sheet as for a woman's with a code of several lines: never a third.
     const ScoredEntries man = scored(uniform("30", "5"), Sex::Male);
-    const std::string one = resultSheet(man, {"x", {}});
-    EXPECT_EQ(sheetPageCount(one), 1);
-    EXPECT_NE(one.find("viewBox=\"0 0 210 297\""), std::string::npos);
-
-    // A woman's longer texts are set a little smaller to keep her sheet to
-    // one page too, while they can be.
+    EXPECT_EQ(sheetPageCount(resultSheet(man, {"x", {}})), 2);
     const ScoredEntries woman = scored(uniform("30", "5"), Sex::Female);
-    const std::string hers = resultSheet(woman, {"x", {}});
-    EXPECT_EQ(sheetPageCount(hers), 1);
-    EXPECT_NE(hers.find("font-size=\"2.7\""), std::string::npos);
-    EXPECT_EQ(one.find("font-size=\"2.7\""), std::string::npos);
-
-    // A code of several lines pushes the texts of the women's scales over.
     const std::string code(400, 'W');
     const std::string two = resultSheet(woman, {"x", code});
     ASSERT_EQ(sheetPageCount(two), 2);
-    // Two pages either way: the texts keep their size.
-    EXPECT_EQ(two.find("font-size=\"2.7\""), std::string::npos);
     EXPECT_NE(two.find("viewBox=\"0 0 210 594\""), std::string::npos);
     EXPECT_TRUE(
         hasText(two, std::string(sheet_texts::page) + " 2 " + std::string(sheet_texts::of) + " 2"));

@@ -1,6 +1,6 @@
 """The page printed by WebKitGTK's own print operation (its WebDriver has no
 print command), through GObject introspection, in an Xvfb of its own: a
-scored person's sheet comes out as one A4 page, with no blank page after it.
+scored person's sheet comes out as its two A4 pages, with no blank page after them.
 Run by CTest with QUORVEL_PAGE."""
 
 import os
@@ -78,11 +78,11 @@ def print_page(pdf):
 
 
 class WebKitPrint(unittest.TestCase):
-    def test_the_sheet_prints_on_one_page(self):
+    def test_the_sheet_prints_on_its_own_pages(self):
         pdf = pathlib.Path(tempfile.mkdtemp(prefix="quorvel-webkit-print-")) / "sheet.pdf"
         self.assertIsNone(print_page(pdf))
         info = subprocess.run(["pdfinfo", str(pdf)], capture_output=True, text=True, check=True).stdout
-        self.assertRegex(info, r"Pages:\s+1\n")
+        self.assertRegex(info, r"Pages:\s+2\n")
         self.assertRegex(info, r"Page size:.*\(A4\)")
         text = subprocess.run(["pdftotext", "-layout", str(pdf), "-"], capture_output=True, text=True,
                               check=True).stdout

@@ -112,9 +112,9 @@ class PrintTest : public QObject {
         for (const QString& button : printer.dialogButtons())
             QVERIFY2(!button.contains(QRegularExpression("[A-Za-z]")), qPrintable(button));
 
-        // One page: a woman's longer texts set a little smaller to keep it so.
+        // The sheet's two pages: the profile across the first, the texts going on.
         const QString info = run("pdfinfo", {pdf});
-        QVERIFY2(info.contains(QRegularExpression("Pages:\\s+1\\n")), qPrintable(info));
+        QVERIFY2(info.contains(QRegularExpression("Pages:\\s+2\\n")), qPrintable(info));
         QVERIFY(info.contains("595 x 842"));  // A4
         const QString text = run("pdftotext", {"-layout", pdf, "-"});
         for (const QString& expected : {QString("Возраст: 30"), QString("5,5"), QString("женский"),

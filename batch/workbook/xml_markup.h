@@ -62,17 +62,17 @@ struct RawAttribute {
 class Attributes {
    public:
     Attributes(std::string_view tag, std::size_t from) : tag_(tag), from_(from) {}
-    class iterator {
+    class Iterator {
        public:
-        iterator(std::string_view tag, std::size_t at) : tag_(tag), at_(at) { ++*this; }
-        iterator() = default;
+        Iterator(std::string_view tag, std::size_t at) : tag_(tag), at_(at) { ++*this; }
+        Iterator() = default;
         const RawAttribute& operator*() const { return *current_; }
         const RawAttribute* operator->() const { return &*current_; }
-        iterator& operator++() {
+        Iterator& operator++() {
             current_ = next(tag_, at_);
             return *this;
         }
-        bool operator!=(const iterator& other) const {
+        bool operator!=(const Iterator& other) const {
             return current_.has_value() != other.current_.has_value();
         }
 
@@ -81,8 +81,8 @@ class Attributes {
         std::size_t at_ = 0;
         std::optional<RawAttribute> current_;
     };
-    iterator begin() const { return {tag_, from_}; }
-    iterator end() const { return {}; }
+    Iterator begin() const { return {tag_, from_}; }
+    Iterator end() const { return {}; }
     // The attribute that begins at or after at (which it moves past), if any.
     static std::optional<RawAttribute> next(std::string_view tag, std::size_t& at);
 

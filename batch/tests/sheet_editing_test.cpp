@@ -215,5 +215,35 @@ TEST(SheetEditing, OdsOtherTablesStayAndRepeatedRowsAndCellsMakeRoom) {
     EXPECT_EQ(twice.sheet, book.sheet);
 }
 
+TEST(SheetEditing, OdsCellsWrittenInADefaultNamespaceNameItsAttributesByPrefix) {
+    // The table's elements in the default namespace, as a program may write
+    // them: an attribute needs a prefix of its own, declared where it is used.
+    const std::string table = "urn:oasis:names:tc:opendocument:xmlns:table:1.0";
+    const auto text = [](const std::string& value) {
+        return "<table-cell o:value-type=\"string\"><t:p>" + value + "</t:p></table-cell>";
+    };
+    std::string header = text("sex") + text("age");
+    for (const char* factor : factorNames) header += text(factor);
+    std::string row = text("M") + "<table-cell o:value-type=\"float\" o:value=\"30\"/>";
+    for (int i = 0; i < 16; ++i) row += "<table-cell o:value-type=\"float\" o:value=\"5\"/>";
+    const std::string content =
+        "<o:document-content xmlns:o=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:t=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" xmlns=\"" +
+        table + "\"><o:body><o:spreadsheet><table name=\"Л\"><table-row>" + header +
+        text("заметка") + text("ещё") + "</table-row><table-row>" + row +
+        "</table-row></table></o:spreadsheet></o:body></o:document-content>";
+    const Scored book = scored(
+        {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", content}});
+    ASSERT_EQ(book.status, 0) << book.err;
+    // The row's two empty columns before its results, then its first score.
+    EXPECT_NE(book.sheet.find(row + "<table-cell xmlns:table=\"" + table +
+                              "\" table:number-columns-repeated=\"2\"/><table-cell "
+                              "o:value-type=\"float\" o:value=\""),
+              std::string::npos)
+        << book.sheet;
+    const Scored twice = scored(book.book);
+    EXPECT_EQ(twice.sheet, book.sheet);
+}
+
 }  // namespace
 }  // namespace quorvel::batch

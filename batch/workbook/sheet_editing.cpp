@@ -85,8 +85,19 @@ std::vector<RowChild> childrenOf(const HeldRow& row) {
     return children;
 }
 
-std::optional<std::size_t> count(std::string_view raw, std::size_t limit) {
+std::optional<std::size_t> repeatCount(std::string_view raw, std::size_t limit) {
     return countAttribute(expandedValue(raw), limit);
+}
+
+// A range reference split where its last cell begins: "A1:R50" as "A1" and
+// R50; a lone cell as itself and itself. Nothing for a reference that is none.
+std::optional<std::pair<std::string, CellReference>> rangeEnd(std::string_view raw) {
+    const std::string ref = expandedValue(raw);
+    const std::size_t colon = ref.find(':');
+    const auto end =
+        parseReference(colon == std::string::npos ? ref : std::string_view(ref).substr(colon + 1));
+    if (!end) return std::nullopt;
+    return std::pair{colon == std::string::npos ? ref : ref.substr(0, colon), *end};
 }
 
 // One cell of a row as the editor needs it.
@@ -236,7 +247,7 @@ class SheetEditor::Pass : public ByteSink, public MarkupHandler {
     std::optional<std::size_t> repeatOf(std::string_view tag, std::string_view local) const {
         for (const RawAttribute& attribute : rawAttributes(tag)) {
             if (scope_.names(attribute.name, tableNs, local, false))
-                return count(attribute.value, sheetColumnLimit * 16);
+                return repeatCount(attribute.value, sheetColumnLimit * 16);
         }
         return std::nullopt;
     }
@@ -244,12 +255,7 @@ class SheetEditor::Pass : public ByteSink, public MarkupHandler {
     void mergedRange(std::string_view tag) {
         for (const RawAttribute& attribute : rawAttributes(tag)) {
             if (attribute.name != "ref") continue;
-            const std::string ref = expandedValue(attribute.value);
-            const std::size_t colon = ref.find(':');
-            if (const auto end = parseReference(colon == std::string::npos
-                                                    ? std::string_view(ref)
-                                                    : std::string_view(ref).substr(colon + 1)))
-                use(0, end->column + 1);
+            if (const auto range = rangeEnd(attribute.value)) use(0, range->second.column + 1);
         }
     }
 
@@ -265,6 +271,14 @@ class SheetEditor::Pass : public ByteSink, public MarkupHandler {
         const std::string_view tag = row_.token(child.first);
         const std::string_view name = tagName(tag);
         const auto attributes = rawAttributes(tag);
+        // A cell may declare a namespace of its own (as this editor writes a
+        // prefix the part lacks).
+        NamespaceScope own;
+        if (tag.find("xmlns") != std::string_view::npos) {
+            own = scope_;
+            own.open(tag, depth_ + 2);
+        }
+        const NamespaceScope& names = own.empty() ? scope_ : own;
         if (!ods()) {
             if (localOf(name) != "c") return span;
             span.cell = true;
@@ -280,24 +294,24 @@ class SheetEditor::Pass : public ByteSink, public MarkupHandler {
             if (child.hasElements) span.reach = span.column + 1;
             return span;
         }
-        const bool covered = scope_.names(name, tableNs, "covered-table-cell");
-        if (!covered && !scope_.names(name, tableNs, "table-cell")) return span;
+        const bool covered = names.names(name, tableNs, "covered-table-cell");
+        if (!covered && !names.names(name, tableNs, "table-cell")) return span;
         span.cell = true;
         span.column = next;
         bool used = covered || child.hasElements;
         std::size_t spanned = 1;
         for (const RawAttribute& attribute : attributes) {
             const std::string_view local = localOf(attribute.name);
-            if (scope_.names(attribute.name, tableNs, "number-columns-repeated", false)) {
-                span.repeat = count(attribute.value, sheetColumnLimit * 16).value_or(1);
+            if (names.names(attribute.name, tableNs, "number-columns-repeated", false)) {
+                span.repeat = repeatCount(attribute.value, sheetColumnLimit * 16).value_or(1);
                 span.repeatName = attribute.name;
-            } else if (scope_.names(attribute.name, tableNs, "number-columns-spanned", false)) {
-                spanned = count(attribute.value, sheetColumnLimit).value_or(1);
+            } else if (names.names(attribute.name, tableNs, "number-columns-spanned", false)) {
+                spanned = repeatCount(attribute.value, sheetColumnLimit).value_or(1);
                 used = true;
-            } else if (scope_.names(attribute.name, tableNs, "style-name", false)) {
+            } else if (names.names(attribute.name, tableNs, "style-name", false)) {
                 span.style = attribute.whole;
             } else if (local == "value-type" || local == "formula" ||
-                       scope_.names(attribute.name, tableNs, "number-rows-spanned", false)) {
+                       names.names(attribute.name, tableNs, "number-rows-spanned", false)) {
                 used = true;
             }
         }
@@ -429,12 +443,9 @@ class SheetEditor::Pass : public ByteSink, public MarkupHandler {
             out += row_.span(child.first, child.last);
             return;
         }
-        std::string name(span.repeatName);
-        if (name.empty())
-            name = std::string(prefixOf(tagName(row_.token(child.first)))) +
-                   ":number-columns-repeated";
+        // Only a cell that says how often it repeats is ever split.
         out += withAttribute(
-            row_.token(child.first), name,
+            row_.token(child.first), span.repeatName,
             columns == 1 ? std::nullopt : std::optional<std::string_view>(std::to_string(columns)));
         if (child.last > child.first) out += row_.span(child.first + 1, child.last);
     }
@@ -470,31 +481,35 @@ class SheetEditor::Pass : public ByteSink, public MarkupHandler {
         }
         if (!inPlace && put.column > at) {
             out += "<" + cell;
-            if (put.column - at > 1)
-                out += " " + prefix + "number-columns-repeated=\"" +
+            if (put.column - at > 1) {
+                const std::string table = qualified(out, tableNs, "table", true);
+                out += " " + table + "number-columns-repeated=\"" +
                        std::to_string(put.column - at) + "\"";
+            }
             out += "/>";
         }
         at = put.column + 1;
         out += "<" + cell;
         if (!style.empty()) out += " " + std::string(style);
-        const std::string office = qualified(out, officeNs, "office");
+        const std::string office = qualified(out, officeNs, "office", true);
         if (put.cell.kind == CellKind::Number) {
             out += " " + office + "value-type=\"float\" " + office + "value=\"";
             appendXmlText(out, put.cell.value, true);
             out += "\"/>";
             return;
         }
-        const std::string text = qualified(out, textNs, "text");
+        const std::string text = qualified(out, textNs, "text", false);
         out += " " + office + "value-type=\"string\">";
         paragraphs(out, text, put.cell.value);
         out += "</" + cell + ">";
     }
 
     // The prefix of a namespace, with its colon; declared in the tag being
-    // written where the part has none for it.
-    std::string qualified(std::string& tag, std::string_view uri, std::string_view usual) const {
-        if (const auto prefix = scope_.prefixFor(uri))
+    // written where the part has none for it (for an attribute, none but
+    // the default namespace: attributes take no default).
+    std::string qualified(std::string& tag, std::string_view uri, std::string_view usual,
+                          bool attribute) const {
+        if (const auto prefix = scope_.prefixFor(uri, attribute))
             return prefix->empty() ? std::string() : std::string(*prefix) + ":";
         tag += " xmlns:" + std::string(usual) + "=\"" + std::string(uri) + "\"";
         return std::string(usual) + ":";
@@ -544,17 +559,11 @@ class SheetEditor::Pass : public ByteSink, public MarkupHandler {
             if (width == 0) return hole_;
             for (const RawAttribute& attribute : rawAttributes(hole_)) {
                 if (attribute.name != "ref") continue;
-                const std::string ref = expandedValue(attribute.value);
-                const std::size_t colon = ref.find(':');
-                const std::string_view last = colon == std::string::npos
-                                                  ? std::string_view(ref)
-                                                  : std::string_view(ref).substr(colon + 1);
-                const auto end = parseReference(last);
-                if (!end || end->column + 1 >= width) return hole_;
-                const std::string first = colon == std::string::npos ? ref : ref.substr(0, colon);
-                return withAttribute(
-                    hole_, "ref",
-                    first + ":" + columnLetters(width - 1) + std::to_string(end->row));
+                const auto range = rangeEnd(attribute.value);
+                if (!range || range->second.column + 1 >= width) return hole_;
+                return withAttribute(hole_, "ref",
+                                     range->first + ":" + columnLetters(width - 1) +
+                                         std::to_string(range->second.row));
             }
             return hole_;
         }
@@ -563,9 +572,11 @@ class SheetEditor::Pass : public ByteSink, public MarkupHandler {
         if (width <= declared_ || declared_ == 0) return {};
         const std::string prefix = prefix_.empty() ? "" : prefix_ + ":";
         std::string columns = "<" + prefix + "table-column";
-        if (width - declared_ > 1)
-            columns += " " + prefix + "number-columns-repeated=\"" +
+        if (width - declared_ > 1) {
+            const std::string table = qualified(columns, tableNs, "table", true);
+            columns += " " + table + "number-columns-repeated=\"" +
                        std::to_string(width - declared_) + "\"";
+        }
         return columns + "/>";
     }
 

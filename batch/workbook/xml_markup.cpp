@@ -243,9 +243,10 @@ std::string_view NamespaceScope::uriOf(std::string_view prefix) const {
     return {};
 }
 
-std::optional<std::string_view> NamespaceScope::prefixFor(std::string_view uri) const {
+std::optional<std::string_view> NamespaceScope::prefixFor(std::string_view uri, bool named) const {
     for (auto binding = bindings_.rbegin(); binding != bindings_.rend(); ++binding) {
-        if (binding->uri == uri && uriOf(binding->prefix) == uri)
+        if (binding->uri == uri && !(named && binding->prefix.empty()) &&
+            uriOf(binding->prefix) == uri)
             return std::string_view(binding->prefix);
     }
     return std::nullopt;

@@ -111,10 +111,11 @@ class NamespaceScope {
     void open(std::string_view tag, int depth);
     // Every element deeper than depth has closed.
     void closeTo(int depth);
+    bool empty() const { return bindings_.empty(); }
     // The namespace of a prefix ("" for the default one), or "".
     std::string_view uriOf(std::string_view prefix) const;
-    // The prefix bound to a namespace, or nothing.
-    std::optional<std::string_view> prefixFor(std::string_view uri) const;
+    // The prefix bound to a namespace, or nothing; named, for an attribute.
+    std::optional<std::string_view> prefixFor(std::string_view uri, bool named = false) const;
     // Whether a qualified name (of an element: attributes take no default
     // namespace) is that local name in that namespace.
     bool names(std::string_view qualified, std::string_view uri, std::string_view local,

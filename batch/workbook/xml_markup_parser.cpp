@@ -186,31 +186,25 @@ class XmlMarkupParser::Events : public MarkupHandler {
         const std::string_view qualified = tagName(tag);
         if (!isName(qualified)) return fail("неверное имя элемента");
         if (open_.empty() && rootSeen_) return fail("второй корневой элемент");
-        // The attributes, each checked as it is read.
+        // The attributes as the editor reads them, each checked: nothing
+        // but blanks left between and after them.
         raw_.clear();
-        std::size_t at = 1 + qualified.size();
-        const std::size_t end = tag.size() - (empty ? 2 : 1);
-        while (true) {
+        const std::string_view inside = tag.substr(0, tag.size() - (empty ? 2 : 1));
+        for (std::size_t at = 1 + qualified.size();;) {
             const std::size_t before = at;
-            while (at < end && isSpace(tag[at])) ++at;
-            if (at >= end) break;
-            if (at == before) return fail("нет пробела между атрибутами");
-            const std::size_t nameStart = at;
-            while (at < end && tag[at] != '=' && !isSpace(tag[at])) ++at;
-            const std::string_view name = tag.substr(nameStart, at - nameStart);
-            while (at < end && isSpace(tag[at])) ++at;
-            if (!isName(name) || at >= end || tag[at] != '=') return fail("неверный атрибут");
-            ++at;
-            while (at < end && isSpace(tag[at])) ++at;
-            if (at >= end || (tag[at] != '"' && tag[at] != '\'')) return fail("неверный атрибут");
-            const std::size_t close = tag.find(tag[at], at + 1);
-            if (close == std::string_view::npos || close >= end) return fail("неверный атрибут");
-            const std::string_view value = tag.substr(at + 1, close - at - 1);
+            const std::optional<RawAttribute> attribute = Attributes::next(inside, at);
+            if (!attribute) {
+                if (!std::all_of(inside.begin() + std::ptrdiff_t(before), inside.end(), isSpace))
+                    return fail("неверный атрибут");
+                break;
+            }
+            if (!isSpace(inside[before])) return fail("нет пробела между атрибутами");
+            const auto [name, value, _] = *attribute;
+            if (!isName(name)) return fail("неверный атрибут");
             if (value.find('<') != std::string_view::npos) return fail("знак < в атрибуте");
             for (const auto& [seen, _] : raw_)
                 if (seen == name) return fail("атрибут «" + std::string(name) + "» повторён");
             raw_.emplace_back(name, value);
-            at = close + 1;
         }
         ++depth_;
         scope_.open(tag, depth_);

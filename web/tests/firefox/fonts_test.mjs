@@ -11,7 +11,7 @@ import { join } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { test, after, before } from "node:test";
 
-import puppeteer from "puppeteer-core";
+import { launchFirefox } from "./launch.mjs";
 
 const [pagePath] = process.argv.slice(2);
 const folder = mkdtempSync(join(tmpdir(), "quorvel-firefox-fonts-"));
@@ -22,12 +22,7 @@ const margin = (192 / 25.4) * 72;
 
 let browser, page;
 before(async () => {
-    browser = await puppeteer.launch({
-        browser: "firefox",
-        executablePath: process.env.QUORVEL_FIREFOX || "/usr/bin/firefox-esr",
-        headless: true,
-        env: { ...process.env, FONTCONFIG_FILE: config },
-    });
+    browser = await launchFirefox({ env: { ...process.env, FONTCONFIG_FILE: config } });
     page = await browser.newPage();
 });
 after(async () => {

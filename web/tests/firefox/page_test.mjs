@@ -13,7 +13,7 @@ import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { test, after, before } from "node:test";
 
-import puppeteer from "puppeteer-core";
+import { launchFirefox } from "./launch.mjs";
 
 const [pagePath, casesPath, scorer] = process.argv.slice(2);
 const cases = JSON.parse(readFileSync(casesPath, "utf-8"));
@@ -22,10 +22,7 @@ const RESULTS = ["FM1", "FM2", "FM3", "FM4", "FM5", "FM6", "FW1", "FW2", "FW3", 
 
 let browser, page;
 before(async () => {
-    browser = await puppeteer.launch({
-        browser: "firefox",
-        executablePath: process.env.QUORVEL_FIREFOX || "/usr/bin/firefox-esr",
-        headless: true,
+    browser = await launchFirefox({
         extraPrefsFirefox: { "intl.accept_languages": "ru", "intl.locale.requested": "ru" },
     });
     page = await browser.newPage();

@@ -8,6 +8,7 @@ source_dir=$(cd "$(dirname "$0")" && pwd)
 work=$1
 mkdir -p "$work"
 cp "$source_dir/package.json" "$source_dir/package-lock.json" "$source_dir/page_test.mjs" \
+    "$source_dir/launch.mjs" \
     "$source_dir/fonts_test.mjs" "$source_dir/../without_pt_sans.conf" \
     "$source_dir/../catch_saved.js" "$work/"
 cd "$work"

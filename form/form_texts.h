@@ -79,6 +79,12 @@ inline constexpr std::string_view highLevel = "высокий";
 inline constexpr std::string_view belowAxis = "ниже 1";
 inline constexpr std::string_view aboveAxis = "выше 10";
 inline constexpr std::string_view interpretations = "Пояснения к шкалам";
+// A retest's sheet: the earlier examinations beside this one.
+inline constexpr std::string_view thisExamination = "это обследование";
+inline constexpr std::string_view examinations = "Обследования этого человека";
+inline constexpr std::string_view change = "изм.";
+inline constexpr std::string_view sameVerdict = "тот же";
+inline constexpr std::string_view otherVerdict = "другой";
 inline constexpr std::string_view readingScales = "Как читать шкалы";
 // The sheet's own account of its axes (the window's help keeps its wording).
 inline constexpr std::string_view readingScalesOnSheet =

@@ -328,8 +328,52 @@ double writeHeading(SheetWriter& out, const SheetFacts& facts) {
     return y + 10;
 }
 
-// The entries: sex and age, and the sixteen factors as a profile.
-double writeEntries(SheetWriter& out, const ScoredEntries& subject, double y) {
+// The sixteen factors' marks on the profile whose rows start at axisTop.
+std::vector<std::pair<double, double>> profileMarks(const FactorScores& values, double axisTop) {
+    std::vector<std::pair<double, double>> marks;
+    for (std::size_t box = 1; box < entryBoxCount; ++box)
+        marks.emplace_back(profileX(values.*entryFields[box]),
+                           axisTop + (double(box - 1) + 0.5) * profileRow);
+    return marks;
+}
+
+// The earlier profiles drawn on a retest's sheet, the latest first, each
+// thinner than this one and in dashes of its own, so that they part in a
+// black-and-white copy too.
+constexpr std::string_view earlierDashes[] = {"1.4,0.7", "0.35,0.6", "2.2,0.6,0.35,0.6"};
+constexpr std::size_t earlierDrawn = std::size(earlierDashes);
+
+std::string profileStroke(double width, std::string_view dashes) {
+    std::string stroke = "fill=\"none\" stroke=\"#000000\" stroke-width=\"" + number(width) + "\"";
+    if (!dashes.empty()) stroke += " stroke-dasharray=\"" + std::string(dashes) + "\"";
+    return stroke;
+}
+
+// Under a retest's profile: which line is which examination.
+double writeProfileKey(SheetWriter& out, const SheetFacts& facts, double y) {
+    double x = left;
+    const auto item = [&](double width, std::string_view dashes, const std::string& said,
+                          const std::string& id) {
+        out.shape("polyline", {{x, y - 1}, {x + 8, y - 1}}, profileStroke(width, dashes));
+        out.text(x + 10, y, said, smallSize, W::Regular, Anchor::Start, id);
+        x += 10 + textWidth(said, smallSize, W::Regular) + 6;
+    };
+    item(0.35, {},
+         facts.examinedOn.empty()
+             ? std::string(words::thisExamination)
+             : facts.examinedOn + " (" + std::string(words::thisExamination) + ")",
+         "key-this");
+    for (std::size_t k = 0; k < std::min(earlierDrawn, facts.earlier.size()); ++k) {
+        const EarlierExamination& earlier = facts.earlier[facts.earlier.size() - 1 - k];
+        item(0.2, earlierDashes[k], earlier.examinedOn, "key-earlier-" + std::to_string(k + 1));
+    }
+    return y + 4;
+}
+
+// The entries: sex and age, and the sixteen factors as a profile (with the
+// latest earlier ones on a retest's sheet).
+double writeEntries(SheetWriter& out, const ScoredEntries& subject, const SheetFacts& facts,
+                    double y) {
     const bool male = subject.scores.sex == Sex::Male;
     const std::string sex =
         std::string(words::sex) + ": " + std::string(male ? words::male : words::female);
@@ -353,14 +397,12 @@ double writeEntries(SheetWriter& out, const ScoredEntries& subject, double y) {
         // Dark enough to stay in a black-and-white copy.
         out.line(x, axisTop, x, axisTop + rows, 0.15, "#404040");
     }
-    std::vector<std::pair<double, double>> marks;
     for (std::size_t box = 1; box < entryBoxCount; ++box) {
         const double rowTop = axisTop + double(box - 1) * profileRow;
         const double middle = rowTop + profileRow / 2;
         const std::string_view name = entryBoxNames[box];
         out.line(profileX(1), rowTop, profileX(10), rowTop, 0.15, "#404040");
         out.text(left, middle + 1.1, name, bodySize, W::Bold);
-        const double value = subject.values.*entryFields[box];
         const std::string shown = entryNumber(subject.typed[box], mark);
         out.text(typedRight, middle + 1.1, shown,
                  fittingSize(shown, typedRight - (left + 7), bodySize, W::Regular), W::Regular,
@@ -374,11 +416,15 @@ double writeEntries(SheetWriter& out, const ScoredEntries& subject, double y) {
         out.text(highStart, middle + 1, highPole,
                  fittingSize(highPole, right - highStart, smallSize + 0.2, W::Regular), W::Regular,
                  Anchor::Start, "high-pole-" + std::string(name));
-        marks.emplace_back(profileX(value), middle);
     }
     out.line(profileX(1), axisTop + rows, profileX(10), axisTop + rows, 0.15, "#404040");
-    out.shape("polyline", marks, "fill=\"none\" stroke=\"#000000\" stroke-width=\"0.35\"",
-              "profile-line");
+    for (std::size_t k = 0; k < std::min(earlierDrawn, facts.earlier.size()); ++k) {
+        const EarlierExamination& earlier = facts.earlier[facts.earlier.size() - 1 - k];
+        out.shape("polyline", profileMarks(earlier.entries.values, axisTop),
+                  profileStroke(0.2, earlierDashes[k]), "earlier-profile-" + std::to_string(k + 1));
+    }
+    const std::vector<std::pair<double, double>> marks = profileMarks(subject.values, axisTop);
+    out.shape("polyline", marks, profileStroke(0.35, {}), "profile-line");
     for (std::size_t i = 0; i < marks.size(); ++i) {
         out.circle(marks[i].first, marks[i].second, 0.9,
                    "mark-" + std::string(entryBoxNames[i + 1]));
@@ -386,7 +432,7 @@ double writeEntries(SheetWriter& out, const ScoredEntries& subject, double y) {
     const double below = axisTop + rows + 4;
     out.text(profileX(1), below, words::lowRange, smallSize);
     out.text(profileX(10), below, words::highRange, smallSize, W::Regular, Anchor::End);
-    return below;
+    return facts.earlier.empty() ? below : writeProfileKey(out, facts, below + 5);
 }
 
 // A shown score's level in words, as the help reads the stens (a score off
@@ -449,6 +495,87 @@ double writeScales(SheetWriter& out, const ScoredEntries& subject, double y) {
     return y + 3 * scaleRow;
 }
 
+// A shown score as a whole number (they all are).
+int shownNumber(const std::string& shown) {
+    int value = 0;
+    std::from_chars(shown.data(), shown.data() + shown.size(), value);
+    return value;
+}
+
+// The change of a shown score since the examination before: +2, -1, 0.
+std::string changeText(const std::string& before, const std::string& now) {
+    const int change = shownNumber(now) - shownNumber(before);
+    return (change > 0 ? "+" : "") + std::to_string(change);
+}
+
+// Every examination of the person, oldest first and this one last: the six
+// scales' shown scores and the verdict, each after the first with its change
+// since the one before, four examinations a block.
+double writeExaminations(SheetWriter& out, const ScoredEntries& subject, const SheetFacts& facts,
+                         double y) {
+    std::vector<std::pair<std::string, const ScoredEntries*>> all;
+    for (const EarlierExamination& earlier : facts.earlier)
+        all.emplace_back(earlier.examinedOn, &earlier.entries);
+    all.emplace_back(
+        facts.examinedOn.empty() ? std::string(words::thisExamination) : facts.examinedOn,
+        &subject);
+
+    constexpr std::size_t perBlock = 4;
+    constexpr double captionRight = left + 56, column = (right - captionRight) / perBlock;
+    constexpr double scoreWidth = column * 0.62, row = 4.4;
+    const std::size_t rows = subject.scores.shown.size() + 1;  // and the verdict
+    out.text(left, y, words::examinations, headingSize, W::Bold);
+    y += 3;
+    for (std::size_t first = 0; first < all.size(); first += perBlock) {
+        if (!out.fits(y, row * double(rows + 1) + 3)) out.newPage(y);
+        const std::size_t end = std::min(first + perBlock, all.size());
+        y += row;
+        for (std::size_t i = first; i < end; ++i) {
+            const double x = captionRight + double(i - first) * column;
+            const W weight = i + 1 == all.size() ? W::Bold : W::Regular;
+            out.text(x + scoreWidth / 2, y - 1, all[i].first,
+                     fittingSize(all[i].first, scoreWidth - 1, smallSize + 0.2, weight), weight,
+                     Anchor::Middle, "exam-date-" + std::to_string(i));
+            if (i > 0)
+                out.text(x + scoreWidth + (column - scoreWidth) / 2, y - 1, words::change,
+                         smallSize, W::Regular, Anchor::Middle);
+        }
+        out.line(left, y, right, y, 0.2, "#000000");
+        for (std::size_t r = 0; r < rows; ++r) {
+            y += row;
+            const bool verdict = r + 1 == rows;
+            const std::string caption = verdict ? design("Frame4").caption
+                                                : std::string((*subject.scores.scales)[r].caption);
+            out.text(left, y - 1.2, caption,
+                     fittingSize(caption, captionRight - left - 2, smallSize + 0.2, W::Regular));
+            const std::string id =
+                verdict ? "verdict" : std::string((*subject.scores.scales)[r].id);
+            for (std::size_t i = first; i < end; ++i) {
+                const PersonScores& scores = all[i].second->scores;
+                const double x = captionRight + double(i - first) * column;
+                const W weight = i + 1 == all.size() ? W::Bold : W::Regular;
+                const std::string shown =
+                    verdict ? std::string(scores.psychological.verdict) : scores.shown[r];
+                out.text(x + scoreWidth / 2, y - 1.2, shown,
+                         fittingSize(shown, scoreWidth - 1, bodySize, weight), weight,
+                         Anchor::Middle, "exam-" + std::to_string(i) + "-" + id);
+                if (i == 0) continue;
+                const PersonScores& before = all[i - 1].second->scores;
+                const std::string change =
+                    !verdict ? changeText(before.shown[r], scores.shown[r])
+                    : before.psychological.verdict == scores.psychological.verdict
+                        ? std::string(words::sameVerdict)
+                        : std::string(words::otherVerdict);
+                out.text(x + scoreWidth + (column - scoreWidth) / 2, y - 1.2, change, smallSize,
+                         W::Regular, Anchor::Middle, "exam-change-" + std::to_string(i) + "-" + id);
+            }
+            out.line(left, y, right, y, verdict ? 0.2 : 0.1, verdict ? "#000000" : "#808080");
+        }
+        y += 5;
+    }
+    return y;
+}
+
 // A heading and its paragraph, flowing onto the next page if need be.
 // A heading and its text broken into lines at a size, ready to write.
 struct Paragraph {
@@ -505,19 +632,22 @@ std::string resultSheet(const ScoredEntries& subject, const SheetFacts& facts) {
         running += " " + std::string(words::personLine) + ": " + facts.personId;
     SheetWriter out(std::move(running));
     const double entriesTop = writeHeading(out, facts);
-    const double entriesEnd = writeEntries(out, subject, entriesTop);
+    const double entriesEnd = writeEntries(out, subject, facts, entriesTop);
     double y = writeScales(out, subject, entriesEnd + 8) + 9;
 
     out.text(left, y,
              design("Frame4").caption + ": " + std::string(subject.scores.psychological.verdict),
              headingSize + 0.5, W::Bold, Anchor::Start, "verdict");
     y += 4;
-    out.line(left, y, right, y, 0.2, "#808080");
-    y += 5.5;
-    out.text(left, y, words::interpretations, headingSize, W::Bold);
-    y += 2;
-    for (const Paragraph& paragraph : paragraphs(subject, paragraphSize))
-        writeParagraph(out, y, paragraphSize, paragraph);
+    if (!facts.earlier.empty()) y = writeExaminations(out, subject, facts, y + 5);
+    if (facts.withTexts) {
+        out.line(left, y, right, y, 0.2, "#808080");
+        y += 5.5;
+        out.text(left, y, words::interpretations, headingSize, W::Bold);
+        y += 2;
+        for (const Paragraph& paragraph : paragraphs(subject, paragraphSize))
+            writeParagraph(out, y, paragraphSize, paragraph);
+    }
     out.footers();
     return out.document();
 }

@@ -403,5 +403,122 @@ TEST(ResultSheet, EveryParagraphWholeWithNoLoneLineAndInsideTheMargins) {
     }
 }
 
+// The points of a polyline, as the writer lists them.
+std::vector<std::pair<double, double>> points(const Element& polyline) {
+    std::vector<std::pair<double, double>> found;
+    std::istringstream list(polyline.attributes.at("points"));
+    for (std::string point; list >> point;) {
+        const auto comma = point.find(',');
+        found.emplace_back(std::stod(point.substr(0, comma)), std::stod(point.substr(comma + 1)));
+    }
+    return found;
+}
+
+// A retest's sheet: the three latest earlier profiles drawn thin and dashed
+// with their dates, and every examination's scores, changes and verdict in
+// the table, in date order.
+TEST(ResultSheet, ARetestShowsTheEarlierExaminationsBesideThisOne) {
+    std::vector<EarlierExamination> earlier;
+    for (const char* factor : {"2", "3", "4", "9"}) {
+        EntryTexts typed = uniform("30", factor);
+        typed[1] = "1";  // A
+        earlier.push_back({std::string("0") + factor + ".01.2026", scored(typed, Sex::Female)});
+    }
+    const ScoredEntries now = scored(uniform("31", "6"), Sex::Female);
+    const std::string svg =
+        resultSheet(now, {.madeOn = "24.12.2026", .examinedOn = "24.12.2026", .earlier = earlier});
+    const auto sheet = elementsById(svg);
+
+    // A sheet whose A is 1 and C is 10 gives the axis; the earlier lines keep to it.
+    EntryTexts ends = uniform("30", "5");
+    ends[1] = "1";
+    ends[3] = "10";
+    const auto axis = elementsById(resultSheet(scored(ends, Sex::Female), {"x"}));
+    const double at1 = axis.at("mark-A").number("cx");
+    const double step = (axis.at("mark-C").number("cx") - at1) / 9;
+    const std::vector<std::pair<double, double>> current = points(sheet.at("profile-line"));
+    ASSERT_EQ(current.size(), 16U);
+    for (std::size_t k = 1; k <= 3; ++k) {
+        const Element& line = sheet.at("earlier-profile-" + std::to_string(k));
+        const ScoredEntries& then = earlier[earlier.size() - k].entries;
+        EXPECT_NE(line.attributes.at("stroke-dasharray"), "") << k;
+        EXPECT_LT(line.number("stroke-width"), sheet.at("profile-line").number("stroke-width"));
+        const auto marks = points(line);
+        ASSERT_EQ(marks.size(), 16U);
+        for (std::size_t box = 1; box < entryBoxCount; ++box) {
+            EXPECT_NEAR(marks[box - 1].first, at1 + (then.values.*entryFields[box] - 1) * step,
+                        0.01)
+                << k << entryBoxNames[box];
+            EXPECT_DOUBLE_EQ(marks[box - 1].second, current[box - 1].second);
+        }
+        EXPECT_EQ(sheet.at("key-earlier-" + std::to_string(k)).text,
+                  earlier[earlier.size() - k].examinedOn);
+    }
+    EXPECT_FALSE(sheet.contains("earlier-profile-4"));
+    EXPECT_EQ(sheet.at("key-this").text,
+              "24.12.2026 (" + std::string(sheet_texts::thisExamination) + ")");
+    for (std::size_t k = 1; k <= 3; ++k)
+        EXPECT_NE(
+            sheet.at("earlier-profile-" + std::to_string(k)).attributes.at("stroke-dasharray"),
+            sheet.at("earlier-profile-" + std::to_string(k % 3 + 1))
+                .attributes.at("stroke-dasharray"));
+
+    // The table: all five examinations, oldest first, this one last.
+    std::vector<const ScoredEntries*> all;
+    for (const EarlierExamination& then : earlier) all.push_back(&then.entries);
+    all.push_back(&now);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(sheet.at("exam-date-" + std::to_string(i)).text,
+                  i < earlier.size() ? earlier[i].examinedOn : "24.12.2026");
+        EXPECT_EQ(sheet.at("exam-" + std::to_string(i) + "-verdict").text,
+                  all[i]->scores.psychological.verdict);
+        for (std::size_t scale = 0; scale < 6; ++scale) {
+            const std::string id = std::string(womenScales[scale].id);
+            const std::string at = std::to_string(i) + "-" + id;
+            EXPECT_EQ(sheet.at("exam-" + at).text, all[i]->scores.shown[scale]) << at;
+            if (i == 0) {
+                EXPECT_FALSE(sheet.contains("exam-change-" + at));
+                continue;
+            }
+            const int change =
+                std::stoi(all[i]->scores.shown[scale]) - std::stoi(all[i - 1]->scores.shown[scale]);
+            EXPECT_EQ(sheet.at("exam-change-" + at).text,
+                      (change > 0 ? "+" : "") + std::to_string(change))
+                << at;
+        }
+        if (i > 0) {
+            const bool same =
+                all[i]->scores.psychological.verdict == all[i - 1]->scores.psychological.verdict;
+            EXPECT_EQ(sheet.at("exam-change-" + std::to_string(i) + "-verdict").text,
+                      same ? sheet_texts::sameVerdict : sheet_texts::otherVerdict);
+        }
+    }
+    // Four examinations a block: the fifth heads a block of its own, below.
+    EXPECT_GT(sheet.at("exam-date-4").number("y"), sheet.at("exam-3-FW6").number("y"));
+    EXPECT_LE(sheet.at("exam-date-3").number("x"), sheetPageWidth - 18);
+}
+
+// One examination alone: no key, no earlier lines, no table.
+TEST(ResultSheet, ASingleExaminationHasNoHistory) {
+    const auto sheet =
+        elementsById(resultSheet(scored(uniform("30", "5"), Sex::Male), {"24.12.2026", "x"}));
+    for (const auto& [id, element] : sheet) {
+        EXPECT_FALSE(id.starts_with("exam") || id.starts_with("earlier") || id.starts_with("key"))
+            << id;
+    }
+}
+
+// Without the interpretation texts the sheet is the results alone, one page.
+TEST(ResultSheet, TheInterpretationTextsCanBeLeftOut) {
+    const ScoredEntries woman = scored(uniform("30", "5"), Sex::Female);
+    const std::string without = resultSheet(woman, {.madeOn = "x", .withTexts = false});
+    EXPECT_EQ(sheetPageCount(without), 1);
+    EXPECT_TRUE(elementsById(without).contains("verdict"));
+    EXPECT_FALSE(hasText(without, std::string(sheet_texts::interpretations)));
+    for (const ProfileScale& scale : womenScales)
+        EXPECT_FALSE(elementsById(without).contains("heading-" + std::string(scale.id)));
+    EXPECT_TRUE(hasText(resultSheet(woman, {"x", {}}), std::string(sheet_texts::interpretations)));
+}
+
 }  // namespace
 }  // namespace quorvel::sheet

@@ -24,7 +24,8 @@ using batch::exitScored;
 // The help up to the sexes' spellings, which come from the row rules.
 constexpr std::string_view helpBeforeSexes =
     "Использование: quorvel-score [--raw] [--jobs N] [--sheet ЛИСТ] [-o ВЫХОД]\n"
-    "                     [--sheets ФАЙЛ.pdf [--sheet-id СТОЛБЕЦ]] [--] [ФАЙЛ]\n"
+    "                     [--sheets ФАЙЛ.pdf [--sheet-id СТОЛБЕЦ [--sheet-date СТОЛБЕЦ]]]\n"
+    "                     [--] [ФАЙЛ]\n"
     "\n"
     "Считает шкалы профиля и «психологический» пол для каждой строки таблицы\n"
     "с результатами 16PF, точно так же, как окно Quorvel. Читает ФАЙЛ или, если\n"
@@ -73,6 +74,11 @@ constexpr std::string_view helpAfterSexes =
     "             порядку, в один файл PDF (для отклонённых строк листов нет)\n"
     "  --sheet-id СТОЛБЕЦ\n"
     "             значение этого столбца пишется на листе в строке «ФИО / шифр»\n"
+    "  --sheet-date СТОЛБЕЦ\n"
+    "             дата обследования (дд.мм.гггг или гггг-мм-дд) из этого столбца\n"
+    "             пишется на листе; если у шифра есть строки с более ранними датами,\n"
+    "             они показаны на листе: три последних профиля на графике факторов\n"
+    "             и все обследования в таблице шкал с изменениями\n"
     "  --help     показать эту справку\n"
     "  --version  показать версию\n"
     "  --         дальше только имя файла\n"
@@ -103,7 +109,7 @@ int answer(std::string_view text) {
 }
 
 // The long options; the short -o is --output.
-enum Option { Output = 'o', Raw = 256, Jobs, Sheet, Sheets, SheetId, Help, Version };
+enum Option { Output = 'o', Raw = 256, Jobs, Sheet, Sheets, SheetId, SheetDate, Help, Version };
 constexpr option longOptions[] = {
     {"raw", no_argument, nullptr, Raw},
     {"jobs", required_argument, nullptr, Jobs},
@@ -111,6 +117,7 @@ constexpr option longOptions[] = {
     {"output", required_argument, nullptr, Output},
     {"sheets", required_argument, nullptr, Sheets},
     {"sheet-id", required_argument, nullptr, SheetId},
+    {"sheet-date", required_argument, nullptr, SheetDate},
     {"help", no_argument, nullptr, Help},
     {"version", no_argument, nullptr, Version},
     {nullptr, 0, nullptr, 0},
@@ -124,6 +131,7 @@ std::string_view valueWanted(int option) {
         case Output: return "после -o нужно имя файла";
         case Sheets: return "после --sheets нужно имя файла PDF";
         case SheetId: return "после --sheet-id нужно имя столбца";
+        case SheetDate: return "после --sheet-date нужно имя столбца";
         default: return {};
     }
 }
@@ -151,6 +159,7 @@ int take(int option, std::string_view value, ScoreArguments& arguments) {
         case Output: arguments.output = value == "-" ? "" : value; break;
         case Sheets: arguments.sheetsPath = value; break;
         case SheetId: arguments.options.sheetIdColumn = value; break;
+        case SheetDate: arguments.options.sheetDateColumn = value; break;
         case Help: return answer(help());
         case Version: return answer("quorvel-score " QUORVEL_VERSION "\n");
         default: break;
@@ -179,6 +188,8 @@ std::variant<ScoreArguments, int> parseArguments(int argc, char** argv) {
     if (optind < argc) arguments.file = argv[optind];
     if (!arguments.options.sheetIdColumn.empty() && arguments.sheetsPath.empty())
         return usageError("--sheet-id действует только вместе с --sheets");
+    if (!arguments.options.sheetDateColumn.empty() && arguments.options.sheetIdColumn.empty())
+        return usageError("--sheet-date действует только вместе с --sheet-id");
     return arguments;
 }
 

@@ -19,6 +19,7 @@
 #include "output_checks.h"
 #include "output_file.h"
 #include "program_lines.h"
+#include "result_sheets.h"
 #include "score_table.h"
 #include "score_workbook.h"
 #include "sheet_file.h"
@@ -211,10 +212,11 @@ int scoreInto(int fd, const std::string& name, ScoreArguments& run) {
     std::optional<OutputFile> out = run.output.empty() ? std::nullopt : openOutput(run.output);
     if (!run.output.empty() && !out) return exitFormatError;
     std::unique_ptr<SheetFile> sheets;
+    std::optional<ResultSheets> drawn;
     if (sheetsOut) {
         sheets = openPdfSheets(sheetsOut->fd());
-        run.options.sheets = sheets.get();
-        run.options.sheetDate = today();
+        drawn.emplace(*sheets, today(), !run.options.sheetDateColumn.empty());
+        run.options.sheets = &*drawn;
     }
     run.options.outputName = run.output.empty() ? "стандартный вывод" : run.output;
     run.options.chooseSheet = "; нужный лист выбирается параметром --sheet ЛИСТ";
@@ -237,6 +239,7 @@ int scoreInto(int fd, const std::string& name, ScoreArguments& run) {
     err.release(partialKept);
     if (!notInPlace.empty()) say({run.output, ": ", notInPlace});
 
+    if (drawn) drawn->finish(err, name);
     if (sheets) status = finishSheets(*sheets, *sheetsOut, run.sheetsPath, status);
     if (!sheetsProblem.empty()) {
         say({run.sheetsPath, ": ", sheetsProblem});

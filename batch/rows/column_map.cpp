@@ -110,14 +110,16 @@ std::optional<Sex> parseSex(std::string_view text) {
     return std::nullopt;
 }
 
-std::variant<std::size_t, std::string> sheetIdColumn(const std::vector<std::string>& header,
-                                                     const std::string& wanted) {
+std::variant<std::size_t, std::string> namedColumn(const std::vector<std::string>& header,
+                                                   const std::string& wanted,
+                                                   std::string_view wantedFor) {
     for (std::size_t column = 0; column < header.size(); ++column) {
         if (foldForMatching(header[column]) == foldForMatching(wanted)) return column;
     }
     std::string names;
     for (const std::string& name : header) names += (names.empty() ? "" : ", ") + name;
-    return "нет столбца \"" + wanted + "\" для --sheet-id; столбцы таблицы: " + names;
+    return "нет столбца \"" + wanted + "\" для " + std::string(wantedFor) +
+           "; столбцы таблицы: " + names;
 }
 
 }  // namespace quorvel::batch

@@ -31,10 +31,12 @@ struct ColumnMap {
 // Russian table would name them.
 std::variant<ColumnMap, std::string> mapColumns(const std::vector<std::string>& header);
 
-// The column named for the result sheets' codes (--sheet-id), found as the
-// required columns are; or the message naming the header's columns.
-std::variant<std::size_t, std::string> sheetIdColumn(const std::vector<std::string>& header,
-                                                     const std::string& wanted);
+// A column named by the user (for the result sheets' codes, say), found as
+// the required columns are; or the message naming the header's columns,
+// which says what the column is wanted for.
+std::variant<std::size_t, std::string> namedColumn(const std::vector<std::string>& header,
+                                                   const std::string& wanted,
+                                                   std::string_view wantedFor);
 
 // How many of the required columns a header line names: where nothing maps,
 // the line with the most is the one that looks like the header.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "error_output.h"
+#include "scored_entries.h"
 
 namespace quorvel::batch {
 
@@ -25,12 +26,14 @@ inline int refuseRun(ErrorOutput& err, std::string_view where, std::string_view 
     return exitFormatError;
 }
 
-// Where the result sheets of scored rows go, one after another in table
-// order (a PDF file, say). It keeps its own failures.
+// Where the scored rows go that result sheets are made of, one after
+// another in table order: the person, and the row's values in the columns
+// named for the sheets' code and examination day (empty where none is
+// named). It keeps its own failures.
 class SheetSink {
    public:
     virtual ~SheetSink() = default;
-    virtual void add(const std::string& svg) = 0;
+    virtual void add(const ScoredEntries& subject, std::string id, std::string examinedOn) = 0;
 };
 
 // What the rows came to, a stretch at a time in table order, for a caller
@@ -53,11 +56,13 @@ struct ScoreOptions {
     unsigned jobs = 1;  // threads that score blocks of rows at once
     // About how much text one block of whole rows holds.
     std::size_t blockSize = std::size_t(256) << 10;
-    // A result sheet for every scored row, made on sheetDate (dd.mm.yyyy),
-    // with the value of the column named sheetIdColumn (if any) as its code.
+    // A result sheet for every scored row, with the values of the columns
+    // named sheetIdColumn and sheetDateColumn (if any) as its code and day.
     SheetSink* sheets = nullptr;
-    std::string sheetDate{};
     std::string sheetIdColumn{};
+    std::string sheetDateColumn{};
+    // What those columns are for, as the message for a missing one says.
+    std::string sheetIdFor = "--sheet-id", sheetDateFor = "--sheet-date";
     RowReport* report = nullptr;
     // How the front end chooses a book's sheet, said after the other sheets'
     // names when the sheet read has no header.

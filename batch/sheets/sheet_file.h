@@ -5,14 +5,15 @@
 #include <memory>
 #include <string>
 
-#include "score_options.h"
-
 namespace quorvel::batch {
 
 // The result sheets of a run, written into one file. A failure stops the
 // sheets, not the table: it is kept and reported once, at the end.
-class SheetFile : public SheetSink {
+class SheetFile {
    public:
+    virtual ~SheetFile() = default;
+    // Adds a sheet, as the sheet's SVG document.
+    virtual void add(const std::string& svg) = 0;
     // Writes the file; false, with problem() set, if any sheet was lost.
     virtual bool finish() = 0;
     virtual int sheets() const = 0;

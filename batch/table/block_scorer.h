@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "row_scoring.h"
+#include "sheet_columns.h"
 #include "table_reader.h"
 
 namespace quorvel::batch {
@@ -22,12 +23,13 @@ struct Block {
     bool cutOff = false;  // the input's read failed: its last record may be cut off
 };
 
-// A scored row's result sheet as it waits for its turn: what it shows and
-// its code. It becomes SVG only when it is drawn, so that the blocks in
+// A scored row's result sheet as it waits for its turn: what it shows, its
+// code and day. It becomes SVG only when it is drawn, so that the blocks in
 // flight hold a few hundred bytes a sheet rather than the sheet.
 struct PendingSheet {
     ScoredEntries subject;
     std::string id;
+    std::string examinedOn;
 };
 
 // What scoring a block gave: its output text, and where it had to stop.
@@ -48,13 +50,6 @@ struct ScoredBlock {
 // Where memory ran out: the rows before it are written.
 inline const std::string outOfMemory = "недостаточно памяти; строки до этой записаны";
 
-// What the result sheets need besides a row's scores: the day, and the
-// column whose value stands on the «ФИО / шифр» line.
-struct SheetRequest {
-    std::string date;
-    std::optional<std::size_t> idColumn;
-};
-
 // What a block scorer scores for: the table's form, where the results go,
 // and what else the run wants. The scorer keeps the references.
 struct BlockTable {
@@ -63,7 +58,7 @@ struct BlockTable {
     const ColumnMap& columns;
     std::size_t headerWidth;
     const ResultLayout& layout;
-    const std::optional<SheetRequest>& sheets;  // when wanted
+    const std::optional<SheetColumns>& sheets;  // when wanted
     bool listRefusals;                          // each block lists its refused rows
     bool plainRowShortcut;                      // rows in their plainest form skip the reader
 };
@@ -116,7 +111,7 @@ class BlockScorer {
     std::vector<std::size_t> appended_;  // result indexes in the order of their columns
     const ColumnMap& columns_;
     std::size_t headerWidth_;
-    const std::optional<SheetRequest>& sheets_;
+    const std::optional<SheetColumns>& sheets_;
     std::vector<std::size_t> slots_;  // the result each output column holds, or noResult
     const std::vector<ResultColumn>& results_ = resultColumns();
     std::vector<bool> checkQuotes_;  // by result: whether its fields may need quotes

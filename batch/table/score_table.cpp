@@ -12,7 +12,6 @@
 #include "header_search.h"
 #include "job_pool.h"
 #include "out_of_memory.h"
-#include "result_sheet.h"
 #include "row_scoring.h"
 #include "table_reader.h"
 #include "text_case.h"
@@ -265,14 +264,12 @@ class TableRun {
     // column named for their codes is missing.
     bool prepareSheets(const Header& header) {
         if (!options_.sheets) return true;
-        sheets_ = SheetRequest{options_.sheetDate, std::nullopt};
-        if (options_.sheetIdColumn.empty()) return true;
-        const auto found = sheetIdColumn(header.names, options_.sheetIdColumn);
+        auto found = sheetColumns(header.names, options_);
         if (const auto* error = std::get_if<std::string>(&found)) {
             fail(at(header.line), *error);
             return false;
         }
-        sheets_->idColumn = std::get<std::size_t>(found);
+        sheets_ = std::get<SheetColumns>(found);
         return true;
     }
 
@@ -331,8 +328,9 @@ class TableRun {
                 scored = scorer.score(*block);
             }
             output_.append(scored.output, scored.nextLine);
-            for (const PendingSheet& sheet : scored.sheets)
-                options_.sheets->add(sheet::resultSheet(sheet.subject, {sheets_->date, sheet.id}));
+            for (PendingSheet& sheet : scored.sheets)
+                options_.sheets->add(sheet.subject, std::move(sheet.id),
+                                     std::move(sheet.examinedOn));
             allScored = allScored && scored.allScored;
             if (options_.report) options_.report->rows(scored.scoredRows, scored.refusals);
             unterminated = scored.unterminated;
@@ -362,7 +360,7 @@ class TableRun {
     const ScoreOptions& options_;
     std::string text_;    // read but not yet cut into blocks
     bool ended_ = false;  // the input has nothing more to read
-    std::optional<SheetRequest> sheets_;
+    std::optional<SheetColumns> sheets_;
     std::size_t nextLine_ = 1;  // the first line not yet written
 };
 

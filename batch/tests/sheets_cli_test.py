@@ -203,6 +203,93 @@ class Sheets(unittest.TestCase):
         self.assertIn("--sheets", done.stderr.decode())
 
 
+class Retests(unittest.TestCase):
+    """--sheet-date: a code's earlier rows on its later sheets, by their days."""
+
+    ROWS = [  # code, sex, date, age, factor
+        ("K-1", "F", "2026-03-01", "33", "7"),
+        ("K-2", "M", "10.10.2026", "40", "5"),
+        ("K-1", "F", "15.01.2024", "31", "4"),
+        ("MIX", "M", "01.01.2025", "30", "5"),
+        ("K-1", "F", "01.06.2025", "32", "6"),
+        ("MIX", "F", "01.01.2026", "31", "5"),
+        ("BAD", "M", "вчера", "30", "5"),
+        ("BAD", "M", "02.02.2026", "30", "6"),
+    ]
+
+    def setUp(self):
+        self.work = pathlib.Path(tempfile.mkdtemp(prefix="quorvel-retests-"))
+        self.table = self.work / "journal.csv"
+        self.table.write_text("code;date;sex;age;A;B;C;E;F;G;H;I;L;M;N;O;Q1;Q2;Q3;Q4\n" + "".join(
+            ";".join([code, date, sex, age, str(i % 10 + 1)] + [factor] * 15) + "\n"
+            for i, (code, sex, date, age, factor) in enumerate(self.ROWS)), encoding="utf-8")
+        lines = run(str(self.table)).stdout.decode().splitlines()
+        header = lines[0].split(";")
+        self.shown = [dict(zip(header, line.split(";"))) for line in lines[1:]]
+
+    def sheet_pages(self, pdf):
+        """Each sheet's text, its pages joined, in table order."""
+        count = int(pages(pdf)["Pages"])
+        texts = [pdf_text(pdf, page) for page in range(1, count + 1)]
+        sheets = []
+        for text in texts:
+            if "Пол: " in text:
+                sheets.append(text)
+            else:
+                sheets[-1] += text
+        return sheets
+
+    def test_a_codes_earlier_days_stand_on_its_later_sheets(self):
+        pdf = self.work / "retests.pdf"
+        done = run("--sheets", str(pdf), "--sheet-id", "code", "--sheet-date", "date",
+                   str(self.table))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(done.stdout, run(str(self.table)).stdout)
+        warnings = done.stderr.decode().splitlines()[:-1]
+        self.assertEqual(warnings, [
+            f'quorvel-score: {self.table}: шифр "BAD": дата обследования "вчера" не читается '
+            "(нужна дд.мм.гггг или гггг-мм-дд); прежние обследования на его листах не показаны",
+            f'quorvel-score: {self.table}: шифр "MIX": строки обоих полов; прежние обследования '
+            "на его листах не показаны"])
+        sheets = self.sheet_pages(pdf)
+        self.assertEqual(len(sheets), len(self.ROWS))
+        history = "Обследования этого человека"
+        # K-1 by its days: 2024 (row 2) alone, 2025 (row 4) after it, 2026 (row 0) after both.
+        for row, earlier in ((2, []), (4, [2]), (0, [2, 4])):
+            text = sheets[row]
+            self.assertIn(f"Дата обследования: {self.day(row)}", " ".join(text.split()))
+            if not earlier:
+                self.assertNotIn(history, text)
+                continue
+            self.assertIn(history, text)
+            examinations = earlier + [row]
+            dates = [self.day(i) for i in examinations]
+            self.assertRegex(" ".join(text.split()), r" (изм\. )?".join(map(re.escape, dates)))
+            for scale in ("FW1", "FW2", "FW3", "FW4", "FW5", "FW6"):
+                scores = [int(self.shown[i][scale]) for i in examinations]
+                cells = [str(scores[0])]
+                for before, now in zip(scores, scores[1:]):
+                    cells += [str(now), f"{now - before:+d}" if now != before else "0"]
+                self.assertRegex(text, r"\s" + r"\s+".join(map(re.escape, cells)) + r"\s*\n",
+                                 scale)
+        for row in (1, 3, 5, 6, 7):  # alone, mixed sexes, an unreadable day
+            self.assertNotIn(history, sheets[row], row)
+
+    def day(self, row):
+        date = self.ROWS[row][2]
+        return date if "." in date else ".".join(reversed(date.split("-")))
+
+    def test_the_date_column_wants_a_code_and_must_be_there(self):
+        done = run("--sheets", str(self.work / "s.pdf"), "--sheet-date", "date", str(self.table))
+        self.assertEqual(done.returncode, 2)
+        self.assertIn("--sheet-id", done.stderr.decode())
+        done = run("--sheets", str(self.work / "s.pdf"), "--sheet-id", "code", "--sheet-date",
+                   "когда", str(self.table))
+        self.assertEqual(done.returncode, 2)
+        self.assertIn('нет столбца "когда" для --sheet-date', done.stderr.decode())
+        self.assertFalse((self.work / "s.pdf").exists())
+
+
 def many_rows(count):
     return HEADER + "\n" + "".join(f"{i};{'MF'[i % 2]};{20 + i % 30};" + ";".join(
         [str(1 + i % 10)] + ["5"] * 15) + "\n" for i in range(count))

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "result_sheet.h"
 #include "text_case.h"
 
 namespace quorvel::batch {
@@ -78,13 +77,13 @@ bool SheetScorer::lookForHeader(const SheetRow& row) {
         return true;
     }
     editor_.widen(layout_.header.size());
-    if (options_.sheets && !options_.sheetIdColumn.empty()) {
-        const auto found = sheetIdColumn(names, options_.sheetIdColumn);
+    if (options_.sheets) {
+        auto found = sheetColumns(names, options_);
         if (const auto* error = std::get_if<std::string>(&found)) {
             problem_ = std::pair{where(row.number), *error};
             return true;
         }
-        sheetIdColumn_ = std::get<std::size_t>(found);
+        sheetColumns_ = std::get<SheetColumns>(found);
     }
     RowEdit edit;
     RowCopy& header = edit.copies.emplace_back();
@@ -122,11 +121,8 @@ RowCopy SheetScorer::scored(const SheetRow& row, std::size_t number) {
     if (!uncomputed &&
         batch::scoreRow(views, width_, *columns_, result_, options_.sheets ? &subject_ : nullptr)) {
         ++scored_;
-        if (options_.sheets) {
-            const std::string id =
-                sheetIdColumn_ ? std::string(trimBlanks(fields[*sheetIdColumn_])) : "";
-            options_.sheets->add(sheet::resultSheet(subject_, {options_.sheetDate, id}));
-        }
+        if (options_.sheets)
+            options_.sheets->add(subject_, sheetColumns_.idOf(fields), sheetColumns_.dayOf(fields));
     } else {
         ++refused_;
         if (!uncomputed) {

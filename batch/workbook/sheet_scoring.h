@@ -12,6 +12,7 @@
 #include "result_columns.h"
 #include "row_scoring.h"
 #include "score_options.h"
+#include "sheet_columns.h"
 #include "sheet_editing.h"
 #include "sheet_rows.h"
 
@@ -59,8 +60,9 @@ class SheetScorer : public RowSink {
     RowResult result_;
     std::size_t scored_ = 0, refused_ = 0, reportedScored_ = 0;
     std::vector<std::pair<std::size_t, std::string>> refusals_;
-    // With result sheets: the column of their codes, if any, and the one at hand.
-    std::optional<std::size_t> sheetIdColumn_;
+    // With result sheets: the columns of their codes and days, if named,
+    // and the person at hand.
+    SheetColumns sheetColumns_;
     ScoredEntries subject_;
 };
 

@@ -12,6 +12,7 @@
 
 #include "error_output.h"
 #include "scored_entries.h"
+#include "text_encoding.h"
 
 namespace quorvel::batch {
 
@@ -36,6 +37,16 @@ class SheetSink {
     virtual void add(const ScoredEntries& subject, std::string id, std::string examinedOn) = 0;
 };
 
+// How a text table writes itself, once its header is found: what a row
+// added to it must follow.
+struct TextTableForm {
+    Encoding encoding = Encoding::Utf8;
+    char delimiter = ';';
+    char decimalMark = ',';  // of its numbers, as its first rows write them
+    std::string lineEnd;     // the header's
+    std::vector<std::string> header;
+};
+
 // What the rows came to, a stretch at a time in table order, for a caller
 // that shows it as it goes (the page's progress and summary).
 class RowReport {
@@ -49,6 +60,8 @@ class RowReport {
     // A book's sheets that its user sees, in order, once they are read (so
     // that a front end can offer the others), whether or not it is scored.
     virtual void bookSheets(const std::vector<std::string>& visible) { (void)visible; }
+    // A text table's form, once its header is found.
+    virtual void textTable(const TextTableForm& form) { (void)form; }
 };
 
 struct ScoreOptions {

@@ -139,6 +139,13 @@ class TableRun {
         writeHeader(*header, layout);
         const char rawMark = tableDecimalMark(std::string_view(text_).substr(header->rowsAt),
                                               header->delimiter, columns);
+        if (options_.report) {
+            options_.report->textTable({.encoding = input_.sniffed().encoding,
+                                        .delimiter = header->delimiter,
+                                        .decimalMark = rawMark,
+                                        .lineEnd = std::string(header->lineEnd),
+                                        .header = header->names});
+        }
         const BlockScorer scorer({.delimiter = header->delimiter,
                                   .rawMark = rawMark,
                                   .columns = columns,

@@ -1,0 +1,40 @@
+#pragma once
+
+// A person's examinations (the rows of one code) in the order of their days,
+// for the retest sheets of quorvel-score and of the window's journal.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "examination_date.h"
+#include "result_sheet.h"
+#include "scored_entries.h"
+
+namespace quorvel::batch {
+
+// One examination as a row gives it: the person, and the day as written.
+struct Examination {
+    const ScoredEntries* entries;
+    std::string examinedOn;
+};
+
+class ExaminationHistory {
+   public:
+    explicit ExaminationHistory(std::vector<Examination> rows);
+
+    // Why the order cannot be told, if it cannot: rows of both sexes, or a
+    // day that does not read. Then no row has earlier examinations.
+    const std::string& problem() const { return problem_; }
+
+    // The examinations of days before that of rows[row], oldest first.
+    std::vector<sheet::EarlierExamination> before(std::size_t row) const;
+
+   private:
+    std::vector<Examination> rows_;
+    std::vector<std::optional<form::CalendarDay>> days_;
+    std::vector<std::size_t> byDay_;
+    std::string problem_;
+};
+
+}  // namespace quorvel::batch

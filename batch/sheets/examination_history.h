@@ -27,6 +27,8 @@ class ExaminationHistory {
     // day that does not read. Then no row has earlier examinations.
     const std::string& problem() const { return problem_; }
 
+    std::size_t size() const { return rows_.size(); }
+
     // The examinations of days before that of rows[row], oldest first.
     std::vector<sheet::EarlierExamination> before(std::size_t row) const;
 

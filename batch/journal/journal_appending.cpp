@@ -1,0 +1,238 @@
+#include "journal_appending.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+
+#include "byte_stream.h"
+#include "column_map.h"
+#include "journal_file.h"
+#include "journal_reading.h"
+#include "output_file.h"
+#include "result_columns.h"
+#include "row_scoring.h"
+#include "table_reader.h"
+#include "text_case.h"
+#include "text_encoding.h"
+
+namespace quorvel::batch {
+namespace {
+
+// Holds the journal's folder locked against other Quorvels appending there
+// (an advisory lock, gone with the process; no file is left behind).
+class FolderLock {
+   public:
+    explicit FolderLock(const std::string& path) {
+        std::filesystem::path folder = std::filesystem::path(path).parent_path();
+        if (folder.empty()) folder = ".";
+        fd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ >= 0) {
+            while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) close(fd_);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+   private:
+    int fd_ = -1;
+};
+
+// What tells one state of the journal's file from another.
+struct FileState {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    mode_t mode = 0;
+
+    bool operator==(const FileState& other) const {
+        return exists == other.exists && device == other.device && inode == other.inode &&
+               size == other.size && modified.tv_sec == other.modified.tv_sec &&
+               modified.tv_nsec == other.modified.tv_nsec;
+    }
+};
+
+FileState stateOf(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return {};
+    return {true, info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_mode};
+}
+
+// The journal's form, as the scorer read it.
+class FormCaught : public RowReport {
+   public:
+    void rows(std::size_t, const std::vector<std::pair<std::size_t, std::string>>&) override {}
+    void textTable(const TextTableForm& form) override { form_ = form; }
+    const std::optional<TextTableForm>& form() const { return form_; }
+
+   private:
+    std::optional<TextTableForm> form_;
+};
+
+// A new journal's header: its own columns, the entries, the results.
+TextTableForm newJournalForm() {
+    TextTableForm form{.encoding = Encoding::Utf8WithBom,
+                       .delimiter = ';',
+                       .decimalMark = ',',
+                       .lineEnd = "\r\n",
+                       .header = {}};
+    for (const std::string_view name :
+         {journalCodeColumn, journalDateColumn, journalFormColumn, journalExaminerColumn})
+        form.header.emplace_back(name);
+    form.header.emplace_back("Пол");
+    form.header.emplace_back("Возраст");
+    for (std::size_t box = 1; box < entryBoxCount; ++box)
+        form.header.emplace_back(entryBoxNames[box]);
+    for (const ResultColumn& column : resultColumns()) {
+        if (column.kind == ResultKind::Shown || column.kind == ResultKind::Verdict)
+            form.header.push_back(column.name);
+    }
+    return form;
+}
+
+// An entry as the journal writes numbers: the typed text, trimmed, with
+// the journal's decimal mark.
+std::string withMark(std::string_view typed, char mark) {
+    std::string text(trimBlanks(typed));
+    for (char& c : text) {
+        if (c == ',' || c == '.') c = mark;
+    }
+    return text;
+}
+
+// The row as a record of the journal (in UTF-8, without its line end).
+std::string journalRecord(const TextTableForm& form, const JournalRow& row) {
+    const auto mapped = mapColumns(form.header);
+    const ColumnMap& columns = std::get<ColumnMap>(mapped);  // the scorer mapped it
+    std::vector<std::string> fields(form.header.size());
+    const bool male = row.entries.scores.sex == Sex::Male;
+    fields[columns.sex] = male ? "мужской" : "женский";
+    for (std::size_t box = 0; box < entryBoxCount; ++box)
+        fields[columns.entries[box]] = withMark(row.entries.typed[box], form.decimalMark);
+    const auto text = [](const std::string& value) {
+        return readsAsFormula(value) ? "'" + value : value;
+    };
+    for (std::size_t column = 0; column < form.header.size(); ++column) {
+        const std::string name = foldForMatching(form.header[column]);
+        for (const auto& [own, value] :
+             {std::pair{journalCodeColumn, text(row.code)},
+              std::pair{journalDateColumn, row.examinedOn}, std::pair{journalFormColumn, row.form},
+              std::pair{journalExaminerColumn, text(row.examiner)}}) {
+            if (name == foldForMatching(own)) fields[column] = value;
+        }
+    }
+    // The results as the scorer writes them, in the result columns there are.
+    const std::vector<std::string_view> views(fields.begin(), fields.end());
+    RowResult result;
+    scoreRow(views, fields.size(), columns, result);
+    std::vector<std::optional<std::string>> resultFields(fields.size());
+    const ResultLayout layout = layOut(form.header, false);
+    for (std::size_t r = 0; r < layout.places.size(); ++r) {
+        for (const std::size_t place : layout.places[r]) {
+            if (place >= fields.size()) continue;
+            std::string field;
+            appendResultField(field, result, resultColumns()[r], form.decimalMark, form.delimiter,
+                              true);
+            resultFields[place] = std::move(field);
+        }
+    }
+    std::string record;
+    for (std::size_t column = 0; column < fields.size(); ++column) {
+        if (column > 0) record += form.delimiter;
+        if (resultFields[column])
+            record += *resultFields[column];
+        else
+            writeField(record, fields[column], form.delimiter);
+    }
+    return record;
+}
+
+std::string encoded(const std::string& text, Encoding encoding) {
+    std::string out;
+    Transcoder::fromUtf8(encoding).convert(text, out, true);
+    return out;
+}
+
+// The journal with the row at its end, from the journal as it is now; or
+// the problem, in problem.
+std::optional<std::string> appended(const std::string& path, const JournalRow& row, bool exists,
+                                    std::string& problem) {
+    if (!exists) {
+        const TextTableForm form = newJournalForm();
+        std::string text;
+        for (std::size_t i = 0; i < form.header.size(); ++i) {
+            if (i > 0) text += form.delimiter;
+            writeField(text, form.header[i], form.delimiter);
+        }
+        text += form.lineEnd + journalRecord(form, row) + form.lineEnd;
+        return std::string(byteOrderMark(form.encoding)) + encoded(text, form.encoding);
+    }
+    std::string bytes;
+    if (!readJournalFile(path, bytes, problem)) return std::nullopt;
+    FormCaught caught;
+    ScoreOptions options = journalOptions();
+    options.report = &caught;
+    CaughtLines err;
+    if (scoreJournal(bytes, path, options, err) == exitFormatError || !caught.form()) {
+        problem = err.first();
+        return std::nullopt;
+    }
+    const TextTableForm& form = *caught.form();
+    const std::string lineEnd = form.lineEnd.empty() ? "\r\n" : form.lineEnd;
+    // A last row without its line end gets one first (its bytes as they were).
+    std::string text;
+    if (!bytes.ends_with('\n') && !bytes.ends_with('\r')) text += lineEnd;
+    text += journalRecord(form, row) + lineEnd;
+    return bytes + encoded(text, form.encoding);
+}
+
+bool writeAll(int fd, std::string_view bytes, std::string& problem) {
+    FileSink sink(fd);
+    if (sink.write(bytes)) return true;
+    problem = sink.error();
+    return false;
+}
+
+}  // namespace
+
+std::string appendToJournal(const std::string& path, const JournalRow& row) {
+    const FolderLock lock(path);
+    // Another program may change the journal while the new one is written:
+    // then it is read again, a few times at most.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const FileState before = stateOf(path);
+        // A file marked read-only is kept so, whoever may write it.
+        if (before.exists && (access(path.c_str(), W_OK) != 0 || (before.mode & 0222) == 0))
+            return path + ": журнал только для чтения; строка не добавлена";
+        std::string problem;
+        const std::optional<std::string> journal = appended(path, row, before.exists, problem);
+        if (!journal) return problem;
+        std::optional<OutputFile> out = OutputFile::open(path, problem);
+        if (!out) return path + ": " + problem;
+        if (!writeAll(out->fd(), *journal, problem) || fsync(out->fd()) != 0) {
+            if (problem.empty()) problem = std::strerror(errno);
+            out->abandon();
+            return path + ": " + problem + "; журнал не изменён";
+        }
+        if (!(stateOf(path) == before)) {
+            out->abandon();
+            continue;
+        }
+        if (!out->commit(problem)) return path + ": " + problem + "; журнал не изменён";
+        return {};
+    }
+    return path + ": журнал всё время меняет другая программа; строка не добавлена";
+}
+
+}  // namespace quorvel::batch

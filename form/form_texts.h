@@ -25,15 +25,17 @@ extern const std::string_view readingScalesText;
 inline constexpr std::string_view pageEndedText =
     "Работа с программой завершена, введённые данные стёрты. Эту страницу можно закрыть.";
 
-// The items of the menu bar, left to right; each acts directly when clicked
-// and shows its text.
+// The items of the menu bar, left to right; each acts directly when
+// clicked: it shows its text, or, the one without, opens the result sheet's
+// dialog.
 struct MenuItem {
     std::string_view name;
     std::string_view caption;
     std::string (*text)();
 };
 inline constexpr MenuItem menuItems[] = {{"Help", "Помощь", helpText},
-                                         {"Program", "О программе", aboutText}};
+                                         {"Program", "О программе", aboutText},
+                                         {"ResultSheet", "Лист результатов", nullptr}};
 
 // The result sheet's own words.
 namespace sheet_texts {
@@ -99,6 +101,34 @@ inline constexpr std::string_view of = "из";
 inline constexpr std::string_view computedBy =
     "Все числа на листе вычислены программой по исходным данным, приведённым на листе.";
 }  // namespace sheet_texts
+
+// The result sheet's dialog (Ctrl+P and the menu's «Лист результатов»):
+// who and when, the sheet, and the journal. Words in braces stand for the
+// names and numbers the dialog puts in.
+namespace sheet_dialog_texts {
+inline constexpr std::string_view title = "Лист результатов";
+inline constexpr std::string_view needsEnter =
+    "Лист результатов составляется по результатам: сначала нажмите «Ввод».";
+inline constexpr std::string_view print = "Печать…";
+inline constexpr std::string_view savePdf = "Сохранить PDF…";
+inline constexpr std::string_view toJournal = "В журнал…";
+inline constexpr std::string_view journal = "Журнал…";
+inline constexpr std::string_view close = "Закрыть";
+inline constexpr std::string_view journalFiles = "Журнал (*.csv *.xlsx *.ods)";
+inline constexpr std::string_view pdfFiles = "PDF (*.pdf)";
+inline constexpr std::string_view added = "Обследование добавлено в журнал «{name}».";
+inline constexpr std::string_view earlierShown =
+    "Из журнала «{name}» на листе прежних обследований: {count}.";
+inline constexpr std::string_view noHistory = "Прежние обследования не показаны: {problem}.";
+inline constexpr std::string_view savedPdf = "Лист сохранён: «{name}».";
+// The journal's own dialog: a client found by code, an examination loaded.
+inline constexpr std::string_view journalTitle = "Журнал";
+inline constexpr std::string_view openJournal = "Открыть журнал…";
+inline constexpr std::string_view code = "Шифр:";
+inline constexpr std::string_view load = "Загрузить в окно";
+inline constexpr std::string_view examinationLine = "{date}: {sex}, возраст {age}";
+inline constexpr std::string_view noExaminations = "В журнале нет обследований этого шифра.";
+}  // namespace sheet_dialog_texts
 
 // The page's table panel, below the window: a whole table scored as
 // quorvel-score scores it. Words in braces stand for the numbers and names

@@ -187,8 +187,9 @@ nlohmann::json designData() {
         data["sexOptions"][option->subject] = option->name;
     for (const ControlDesign* button : quorvel::form::controlsWith(Role::Explain))
         data["explanations"][button->name] = quorvel::form::interpretationText(button->subject);
-    for (const quorvel::form::MenuItem& item : quorvel::form::menuItems)
-        data["menuTexts"][std::string(item.name)] = item.text();
+    for (const quorvel::form::MenuItem& item : quorvel::form::menuItems) {
+        if (item.text) data["menuTexts"][std::string(item.name)] = item.text();
+    }
     namespace table = quorvel::form::table_texts;
     data["tableTexts"] = {{"scoring", table::scoring},
                           {"done", table::done},
@@ -234,7 +235,7 @@ nlohmann::json tableData() {
             data["texts"][c.name] = quorvel::form::interpretationText(c.subject);
     }
     for (const quorvel::form::MenuItem& item : quorvel::form::menuItems) {
-        data["texts"][std::string(item.name)] = item.text();
+        if (item.text) data["texts"][std::string(item.name)] = item.text();
         data["menu"].push_back({{"name", item.name}, {"caption", item.caption}});
     }
     return data;

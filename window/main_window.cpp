@@ -1,22 +1,19 @@
 #include "main_window.h"
 
-#include <QDate>
 #include <QEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenuBar>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
 
 #include "commands.h"
 #include "control_table.h"
+#include "examination_date.h"
 #include "form_texts.h"
 #include "message_box.h"
 #include "qt_text.h"
-#include "sheet_painter.h"
 #include "window_builder.h"
 
 namespace quorvel::window {
@@ -55,10 +52,14 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 void MainWindow::buildMenu() {
-    // Both items act directly when clicked: no drop-down lists.
+    // Every item acts directly when clicked: no drop-down lists.
     for (const form::MenuItem& item : form::menuItems) {
         QAction* action = menuBar()->addAction(qt(item.caption));
         action->setObjectName(qt(item.name));
+        if (!item.text) {
+            connect(action, &QAction::triggered, this, &MainWindow::openSheetDialog);
+            continue;
+        }
         const QString text = qt(item.text());
         connect(action, &QAction::triggered, this, [this, text] { showMessage(this, text); });
     }
@@ -86,7 +87,14 @@ void MainWindow::connectCommands() {
 
     auto* print = new QShortcut(QKeySequence::Print, this);
     print->setContext(Qt::WindowShortcut);
-    connect(print, &QShortcut::activated, this, &MainWindow::previewSheet);
+    connect(print, &QShortcut::activated, this, &MainWindow::openSheetDialog);
+
+    // Ctrl+Z where no entry box takes it for its own undo.
+    auto* undo = new QShortcut(QKeySequence::Undo, this);
+    undo->setContext(Qt::WindowShortcut);
+    connect(undo, &QShortcut::activated, this, &MainWindow::undoClearing);
+    for (QLineEdit* entry : entries_)
+        connect(entry, &QLineEdit::textEdited, this, [this] { cleared_.reset(); });
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -103,6 +111,7 @@ void MainWindow::focusMan() {
 }
 
 void MainWindow::enter() {
+    cleared_.reset();
     EntryTexts texts;
     for (std::size_t i = 0; i < entryBoxCount; ++i) texts[i] = entries_[i]->text().toStdString();
     const Sex sex = man_->isChecked() ? Sex::Male : Sex::Female;
@@ -120,32 +129,55 @@ void MainWindow::enter() {
     sheet_ = scored.sheet;
 }
 
-void MainWindow::previewSheet() {
-    if (!sheet_) return;
-    QPrinter printer(QPrinter::HighResolution);
-    sheet::useSheetPage(printer);
-    QPrintPreviewDialog preview(&printer, this);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-            [this](QPrinter* target) { printSheet(*target); });
-    preview.exec();
+void MainWindow::openSheetDialog() {
+    if (!sheet_) {
+        showMessage(this, qt(form::sheet_dialog_texts::needsEnter));
+        return;
+    }
+    SheetDialog dialog(*sheet_, sheetFields_, this);
+    connect(&dialog, &SheetDialog::examinationChosen, this, &MainWindow::loadExamination);
+    dialog.exec();
+    // Back to the window even where no window manager hands the keyboard back.
+    activateWindow();
 }
 
-bool MainWindow::printSheet(QPrinter& printer) const {
-    if (!sheet_) return false;
-    const std::string madeOn = QDate::currentDate().toString("dd.MM.yyyy").toStdString();
-    sheet::SheetPainter painter(printer);
-    return painter.add(sheet::resultSheet(*sheet_, {madeOn, {}})) && painter.finish();
+void MainWindow::loadExamination(const batch::JournalExamination& examination) {
+    cleared_.reset();
+    for (std::size_t i = 0; i < entryBoxCount; ++i)
+        entries_[i]->setText(qt(examination.entries.typed[i]).trimmed());
+    (examination.entries.scores.sex == Sex::Male ? man_ : women_)->setChecked(true);
+    sheetFields_.code = qt(examination.code);
+    if (const auto day = form::readCalendarDay(examination.examinedOn))
+        sheetFields_.examinedOn = QDate(day->year, day->month, day->day);
 }
 
 void MainWindow::clearEntries() {
+    Cleared cleared{{}, women_->isChecked()};
+    bool any = false;
+    for (std::size_t i = 0; i < entryBoxCount; ++i) {
+        cleared.entries[i] = entries_[i]->text();
+        any = any || !cleared.entries[i].isEmpty();
+    }
     for (QLineEdit* entry : entries_) entry->clear();
     focusMan();
+    // Only entries worth bringing back are kept: a second "Сброс" keeps the first's.
+    if (any) cleared_ = cleared;
+}
+
+void MainWindow::undoClearing() {
+    if (!cleared_) return;
+    for (std::size_t i = 0; i < entryBoxCount; ++i) entries_[i]->setText(cleared_->entries[i]);
+    if (cleared_->women) women_->setChecked(true);
+    cleared_.reset();
 }
 
 void MainWindow::newProcessing() {
+    cleared_.reset();
     for (QLineEdit* entry : entries_) entry->clear();
     for (QLineEdit* result : results_) result->clear();
     sheet_.reset();
+    // A new person: who and when start again; the psychologist stays.
+    sheetFields_ = {.examiner = sheetFields_.examiner};
     focusMan();
 }
 

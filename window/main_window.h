@@ -8,10 +8,11 @@
 
 #include "control_table.h"
 #include "factor_scores.h"
+#include "journal_reading.h"
 #include "result_sheet.h"
+#include "sheet_dialog.h"
 
 class QLineEdit;
-class QPrinter;
 class QRadioButton;
 
 namespace quorvel::window {
@@ -27,12 +28,13 @@ class MainWindow : public QMainWindow {
     // Gives Man the focus, which selects it.
     void focusMan();
 
-    // Ctrl+P: the result sheet of the last scored "Ввод" in Qt's print
-    // preview, where it is printed or saved as PDF. Nothing without a result.
-    void previewSheet();
+    // Ctrl+P and «Лист результатов»: the result sheet of the last scored
+    // "Ввод" in its dialog; without a result, a line saying so.
+    void openSheetDialog();
 
-    // Paints that sheet onto a printer; false if there is none or it failed.
-    bool printSheet(QPrinter& printer) const;
+    // An examination from the journal: its entries and sex in the window,
+    // its code and day in the sheet's fields (the results wait for "Ввод").
+    void loadExamination(const batch::JournalExamination& examination);
 
    protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -41,6 +43,7 @@ class MainWindow : public QMainWindow {
     void enter();          // "Ввод": check the entries, then score
     void clearEntries();   // "Сброс" and Esc
     void newProcessing();  // "Новая обработка"
+    void undoClearing();   // Ctrl+Z right after "Сброс" or Esc
     void connectCommands();
     void buildMenu();
 
@@ -56,6 +59,13 @@ class MainWindow : public QMainWindow {
     QRadioButton* women_ = nullptr;
     // What the shown results came from, until "Новая обработка".
     std::optional<ScoredEntries> sheet_;
+    SheetFields sheetFields_;
+    // The entries and sex that "Сброс" cleared, until anything else is done.
+    struct Cleared {
+        std::array<QString, entryBoxCount> entries;
+        bool women;
+    };
+    std::optional<Cleared> cleared_;
 };
 
 }  // namespace quorvel::window

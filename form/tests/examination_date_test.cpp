@@ -1,4 +1,5 @@
 #include "examination_date.h"
+#include "sheet_file_name.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,21 @@ TEST(CalendarDay, WritesTheDayAsTheSheetDoesAndOrdersDays) {
     EXPECT_EQ(dayText({2026, 1, 7}), "07.01.2026");
     EXPECT_EQ(dayText(*readCalendarDay("0999-11-30")), "30.11.0999");
     EXPECT_LT(*readCalendarDay("31.12.2025"), *readCalendarDay("2026-01-01"));
+}
+
+// The sheet's default file name: the code and the day, fit for any file system.
+TEST(SheetFileName, IsTheCodeAndTheDay) {
+    const CalendarDay day{2026, 12, 24};
+    const struct {
+        std::string_view code, name;
+    } cases[] = {
+        {"2026-017", "2026-017 2026-12-24.pdf"},
+        {"Иванова А./шифр:7", "Иванова А._шифр_7 2026-12-24.pdf"},
+        {"  a\tb  ", "a_b 2026-12-24.pdf"},
+        {"..", "Лист результатов 2026-12-24.pdf"},
+        {"", "Лист результатов 2026-12-24.pdf"},
+    };
+    for (const auto& [code, name] : cases) EXPECT_EQ(sheetFileName(code, day), name) << code;
 }
 
 }  // namespace

@@ -254,11 +254,13 @@ class LayoutTest : public QObject {
     void menuBarItemsActDirectly() {
         const auto window = startWindow();
         const QList<QAction*> items = window->menuBar()->actions();
-        QCOMPARE(items.size(), 2);
+        QCOMPARE(items.size(), 3);
         QCOMPARE(items[0]->objectName(), QString("Help"));
         QCOMPARE(items[0]->text(), QString("Помощь"));
         QCOMPARE(items[1]->objectName(), QString("Program"));
         QCOMPARE(items[1]->text(), QString("О программе"));
+        QCOMPARE(items[2]->objectName(), QString("ResultSheet"));
+        QCOMPARE(items[2]->text(), QString("Лист результатов"));
         for (QAction* item : items) {
             QVERIFY(!item->menu());
             QVERIFY(item->shortcut().isEmpty());

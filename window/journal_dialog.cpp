@@ -83,7 +83,7 @@ JournalDialog::JournalDialog(QWidget* parent) : QDialog(parent) {
 }
 
 void JournalDialog::open(const QString& path) {
-    auto read = batch::Journal::read(path.toStdString());
+    auto read = batch::readJournal(path.toStdString());
     journal_.reset();
     if (const auto* problem = std::get_if<std::string>(&read)) {
         file_->setText(qt(*problem));

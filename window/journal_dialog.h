@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "journal_reading.h"
+#include "journal_file.h"
 
 class QLabel;
 class QLineEdit;

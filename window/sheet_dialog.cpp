@@ -19,8 +19,8 @@
 
 #include "file_question.h"
 #include "form_texts.h"
-#include "journal_appending.h"
 #include "journal_dialog.h"
+#include "journal_file.h"
 #include "message_box.h"
 #include "qt_text.h"
 #include "sheet_file_name.h"
@@ -136,7 +136,7 @@ void SheetDialog::readJournal() {
     journalProblem_.clear();
     const QString path = lastJournal();
     if (path.isEmpty() || !QFileInfo::exists(path)) return;
-    auto read = batch::Journal::read(path.toStdString());
+    auto read = batch::readJournal(path.toStdString());
     if (auto* problem = std::get_if<std::string>(&read))
         journalProblem_ = qt(*problem);
     else

@@ -4,7 +4,7 @@
 
 #include "byte_stream.h"
 #include "examination_history.h"
-#include "journal_file.h"
+#include "journal_scoring.h"
 #include "score_table.h"
 
 namespace quorvel::batch {
@@ -35,15 +35,14 @@ std::string unescapedCode(std::string_view field) {
     return std::string(field);
 }
 
-std::variant<Journal, std::string> Journal::read(const std::string& path) {
-    std::string bytes, problem;
-    if (!readJournalFile(path, bytes, problem)) return problem;
+std::variant<Journal, std::string> Journal::fromBytes(std::string_view bytes,
+                                                      const std::string& name) {
     Journal journal;
     Examinations examinations(journal.examinations_);
     ScoreOptions options = journalOptions();
     options.sheets = &examinations;
     CaughtLines err;
-    if (scoreJournal(bytes, path, options, err) == exitFormatError) return err.first();
+    if (scoreJournal(bytes, name, options, err) == exitFormatError) return err.first();
     return journal;
 }
 

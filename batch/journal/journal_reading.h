@@ -34,10 +34,12 @@ std::string unescapedCode(std::string_view field);
 
 class Journal {
    public:
-    // Reads the journal at path; or quorvel-score's message why it cannot
-    // (a header that does not map, no «Шифр» or «Дата обследования» column,
-    // a file that is not a table). Rows the entry checks refuse are passed over.
-    static std::variant<Journal, std::string> read(const std::string& path);
+    // Reads a journal's bytes (name names it in messages); or quorvel-score's
+    // message why it cannot (a header that does not map, no «Шифр» or «Дата
+    // обследования» column, a file that is not a table). Rows the entry
+    // checks refuse are passed over.
+    static std::variant<Journal, std::string> fromBytes(std::string_view bytes,
+                                                        const std::string& name);
 
     const std::vector<JournalExamination>& examinations() const { return examinations_; }
     // Every code, once, in the order of its first row.

@@ -10,8 +10,7 @@
 #include <thread>
 
 #include "commands.h"
-#include "journal_appending.h"
-#include "journal_reading.h"
+#include "journal_file.h"
 #include "score_table.h"
 
 namespace quorvel::batch {
@@ -110,7 +109,7 @@ TEST_F(JournalFiles, ARowIsAddedInTheJournalsOwnForm) {
         write(journal, c.before);
         EXPECT_EQ(appendToJournal(journal, row("K-1", "24.12.2026", entries)), "") << c.name;
         EXPECT_EQ(bytesOf(journal), c.before + c.added) << c.name;
-        const auto read = Journal::read(journal);
+        const auto read = readJournal(journal);
         ASSERT_TRUE(std::holds_alternative<Journal>(read)) << std::get<std::string>(read);
         const auto& examinations = std::get<Journal>(read).examinations();
         ASSERT_EQ(examinations.size(), 2U) << c.name;
@@ -207,7 +206,7 @@ TEST_F(JournalFiles, AppendsRacingAndEditsBetweenLoseNoRow) {
     }
     ASSERT_EQ(appendToJournal(journal, row("last", "03.03.2026", person(Sex::Male, "30", "5"))),
               "");
-    const auto read = Journal::read(journal);
+    const auto read = readJournal(journal);
     ASSERT_TRUE(std::holds_alternative<Journal>(read));
     const std::vector<std::string> codes = std::get<Journal>(read).codes();
     EXPECT_EQ(codes.size(), 83U);
@@ -227,7 +226,7 @@ TEST_F(JournalFiles, ACodeThatLooksLikeAFormulaStaysText) {
     EXPECT_NE(bytes.find("\n'@x;"), std::string::npos);
     EXPECT_NE(bytes.find("\n'-x;"), std::string::npos);
     EXPECT_NE(bytes.find("\n-017;"), std::string::npos);
-    const auto read = Journal::read(journal);
+    const auto read = readJournal(journal);
     EXPECT_EQ(std::get<Journal>(read).codes(),
               (std::vector<std::string>{"=1+1", "@x", "-x", "-017", "<b>&amp;"}));
 }
@@ -240,7 +239,7 @@ TEST_F(JournalFiles, EarlierExaminationsOfACodeComeInTheOrderOfTheirDays) {
          {std::tuple{"K", "01.06.2025", "6"}, std::tuple{"K", "2024-01-15", "4"},
           std::tuple{"other", "01.01.2020", "5"}, std::tuple{"K", "01.01.2027", "8"}})
         ASSERT_EQ(appendToJournal(journal, row(code, day, person(Sex::Female, "30", factor))), "");
-    const Journal read = std::get<Journal>(Journal::read(journal));
+    const Journal read = std::get<Journal>(readJournal(journal));
     const ScoredEntries now = person(Sex::Female, "31", "7");
     const Journal::Earlier earlier = read.earlierThan("K", "24.12.2026", now);
     EXPECT_EQ(earlier.problem, "");

@@ -1,7 +1,7 @@
 #pragma once
 
-// What reading and appending to a journal share: the file's bytes, and the
-// scorer run over them as quorvel-score runs over a table.
+// What reading a journal and adding to it share: the scorer run over its
+// bytes as quorvel-score runs over a table.
 
 #include <string>
 #include <string_view>
@@ -10,12 +10,6 @@
 #include "score_options.h"
 
 namespace quorvel::batch {
-
-// The most a journal may hold: it is read whole.
-inline constexpr std::size_t journalSizeLimit = std::size_t(256) << 20;
-
-// Reads the whole journal; false, with problem set, when it cannot.
-bool readJournalFile(const std::string& path, std::string& bytes, std::string& problem);
 
 // The scorer's options for a journal: the code and day columns named, as
 // the journal names them, and wanted.

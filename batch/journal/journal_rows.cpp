@@ -1,20 +1,10 @@
-#include "journal_appending.h"
+#include "journal_rows.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <optional>
 
-#include "byte_stream.h"
 #include "column_map.h"
-#include "journal_file.h"
 #include "journal_reading.h"
-#include "output_file.h"
+#include "journal_scoring.h"
 #include "result_columns.h"
 #include "row_scoring.h"
 #include "table_reader.h"
@@ -23,51 +13,6 @@
 
 namespace quorvel::batch {
 namespace {
-
-// Holds the journal's folder locked against other Quorvels appending there
-// (an advisory lock, gone with the process; no file is left behind).
-class FolderLock {
-   public:
-    explicit FolderLock(const std::string& path) {
-        std::filesystem::path folder = std::filesystem::path(path).parent_path();
-        if (folder.empty()) folder = ".";
-        fd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd_ >= 0) {
-            while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-            }
-        }
-    }
-    ~FolderLock() {
-        if (fd_ >= 0) close(fd_);
-    }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-
-   private:
-    int fd_ = -1;
-};
-
-// What tells one state of the journal's file from another.
-struct FileState {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-    mode_t mode = 0;
-
-    bool operator==(const FileState& other) const {
-        return exists == other.exists && device == other.device && inode == other.inode &&
-               size == other.size && modified.tv_sec == other.modified.tv_sec &&
-               modified.tv_nsec == other.modified.tv_nsec;
-    }
-};
-
-FileState stateOf(const std::string& path) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) return {};
-    return {true, info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_mode};
-}
 
 // The journal's form, as the scorer read it.
 class FormCaught : public RowReport {
@@ -164,11 +109,11 @@ std::string encoded(const std::string& text, Encoding encoding) {
     return out;
 }
 
-// The journal with the row at its end, from the journal as it is now; or
-// the problem, in problem.
-std::optional<std::string> appended(const std::string& path, const JournalRow& row, bool exists,
-                                    std::string& problem) {
-    if (!exists) {
+}  // namespace
+
+std::optional<std::string> journalWithRow(std::string_view bytes, const std::string& name,
+                                          const JournalRow& row, std::string& problem) {
+    if (bytes.empty()) {
         const TextTableForm form = newJournalForm();
         std::string text;
         for (std::size_t i = 0; i < form.header.size(); ++i) {
@@ -178,13 +123,11 @@ std::optional<std::string> appended(const std::string& path, const JournalRow& r
         text += form.lineEnd + journalRecord(form, row) + form.lineEnd;
         return std::string(byteOrderMark(form.encoding)) + encoded(text, form.encoding);
     }
-    std::string bytes;
-    if (!readJournalFile(path, bytes, problem)) return std::nullopt;
     FormCaught caught;
     ScoreOptions options = journalOptions();
     options.report = &caught;
     CaughtLines err;
-    if (scoreJournal(bytes, path, options, err) == exitFormatError || !caught.form()) {
+    if (scoreJournal(bytes, name, options, err) == exitFormatError || !caught.form()) {
         problem = err.first();
         return std::nullopt;
     }
@@ -194,45 +137,7 @@ std::optional<std::string> appended(const std::string& path, const JournalRow& r
     std::string text;
     if (!bytes.ends_with('\n') && !bytes.ends_with('\r')) text += lineEnd;
     text += journalRecord(form, row) + lineEnd;
-    return bytes + encoded(text, form.encoding);
-}
-
-bool writeAll(int fd, std::string_view bytes, std::string& problem) {
-    FileSink sink(fd);
-    if (sink.write(bytes)) return true;
-    problem = sink.error();
-    return false;
-}
-
-}  // namespace
-
-std::string appendToJournal(const std::string& path, const JournalRow& row) {
-    const FolderLock lock(path);
-    // Another program may change the journal while the new one is written:
-    // then it is read again, a few times at most.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        const FileState before = stateOf(path);
-        // A file marked read-only is kept so, whoever may write it.
-        if (before.exists && (access(path.c_str(), W_OK) != 0 || (before.mode & 0222) == 0))
-            return path + ": журнал только для чтения; строка не добавлена";
-        std::string problem;
-        const std::optional<std::string> journal = appended(path, row, before.exists, problem);
-        if (!journal) return problem;
-        std::optional<OutputFile> out = OutputFile::open(path, problem);
-        if (!out) return path + ": " + problem;
-        if (!writeAll(out->fd(), *journal, problem) || fsync(out->fd()) != 0) {
-            if (problem.empty()) problem = std::strerror(errno);
-            out->abandon();
-            return path + ": " + problem + "; журнал не изменён";
-        }
-        if (!(stateOf(path) == before)) {
-            out->abandon();
-            continue;
-        }
-        if (!out->commit(problem)) return path + ": " + problem + "; журнал не изменён";
-        return {};
-    }
-    return path + ": журнал всё время меняет другая программа; строка не добавлена";
+    return std::string(bytes) + encoded(text, form.encoding);
 }
 
 }  // namespace quorvel::batch

@@ -1,10 +1,4 @@
-#include "journal_file.h"
-
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include "journal_scoring.h"
 
 #include "byte_stream.h"
 #include "journal_reading.h"
@@ -24,29 +18,6 @@ class DroppedSheets : public SheetSink {
 };
 
 }  // namespace
-
-bool readJournalFile(const std::string& path, std::string& bytes, std::string& problem) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        problem = path + ": " + (errno == ENOENT ? "журнал не найден" : std::strerror(errno));
-        return false;
-    }
-    FileSource source(fd);
-    char buffer[1 << 16];
-    std::ptrdiff_t got = 0;
-    while ((got = source.read(buffer, sizeof buffer)) > 0 && bytes.size() <= journalSizeLimit)
-        bytes.append(buffer, std::size_t(got));
-    close(fd);
-    if (got < 0) {
-        problem = path + ": " + source.error();
-        return false;
-    }
-    if (bytes.size() > journalSizeLimit) {
-        problem = path + ": журнал больше " + std::to_string(journalSizeLimit >> 20) + " МиБ";
-        return false;
-    }
-    return true;
-}
 
 ScoreOptions journalOptions() {
     static DroppedSheets dropped;

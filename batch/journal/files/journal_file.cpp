@@ -1,0 +1,132 @@
+#include "journal_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+
+#include "byte_stream.h"
+#include "output_file.h"
+
+namespace quorvel::batch {
+namespace {
+
+// Holds the journal's folder locked against other Quorvels appending there
+// (an advisory lock, gone with the process; no file is left behind).
+class FolderLock {
+   public:
+    explicit FolderLock(const std::string& path) {
+        std::filesystem::path folder = std::filesystem::path(path).parent_path();
+        if (folder.empty()) folder = ".";
+        fd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ >= 0) {
+            while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) close(fd_);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+   private:
+    int fd_ = -1;
+};
+
+// What tells one state of the journal's file from another.
+struct FileState {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    mode_t mode = 0;
+
+    bool operator==(const FileState& other) const {
+        return exists == other.exists && device == other.device && inode == other.inode &&
+               size == other.size && modified.tv_sec == other.modified.tv_sec &&
+               modified.tv_nsec == other.modified.tv_nsec;
+    }
+};
+
+FileState stateOf(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return {};
+    return {true, info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_mode};
+}
+
+bool writeAll(int fd, std::string_view bytes, std::string& problem) {
+    FileSink sink(fd);
+    if (sink.write(bytes)) return true;
+    problem = sink.error();
+    return false;
+}
+
+}  // namespace
+
+bool readJournalFile(const std::string& path, std::string& bytes, std::string& problem) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        problem = path + ": " + (errno == ENOENT ? "журнал не найден" : std::strerror(errno));
+        return false;
+    }
+    FileSource source(fd);
+    char buffer[1 << 16];
+    std::ptrdiff_t got = 0;
+    while ((got = source.read(buffer, sizeof buffer)) > 0 && bytes.size() <= journalSizeLimit)
+        bytes.append(buffer, std::size_t(got));
+    close(fd);
+    if (got < 0) {
+        problem = path + ": " + source.error();
+        return false;
+    }
+    if (bytes.size() > journalSizeLimit) {
+        problem = path + ": журнал больше " + std::to_string(journalSizeLimit >> 20) + " МиБ";
+        return false;
+    }
+    return true;
+}
+
+std::variant<Journal, std::string> readJournal(const std::string& path) {
+    std::string bytes, problem;
+    if (!readJournalFile(path, bytes, problem)) return problem;
+    return Journal::fromBytes(bytes, path);
+}
+
+std::string appendToJournal(const std::string& path, const JournalRow& row) {
+    const FolderLock lock(path);
+    // Another program may change the journal while the new one is written:
+    // then it is read again, a few times at most.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const FileState before = stateOf(path);
+        // A file marked read-only is kept so, whoever may write it.
+        if (before.exists && (access(path.c_str(), W_OK) != 0 || (before.mode & 0222) == 0))
+            return path + ": журнал только для чтения; строка не добавлена";
+        std::string bytes, problem;
+        if (before.exists && !readJournalFile(path, bytes, problem)) return problem;
+        const std::optional<std::string> journal = journalWithRow(bytes, path, row, problem);
+        if (!journal) return problem;
+        std::optional<OutputFile> out = OutputFile::open(path, problem);
+        if (!out) return path + ": " + problem;
+        if (!writeAll(out->fd(), *journal, problem) || fsync(out->fd()) != 0) {
+            if (problem.empty()) problem = std::strerror(errno);
+            out->abandon();
+            return path + ": " + problem + "; журнал не изменён";
+        }
+        if (!(stateOf(path) == before)) {
+            out->abandon();
+            continue;
+        }
+        if (!out->commit(problem)) return path + ": " + problem + "; журнал не изменён";
+        return {};
+    }
+    return path + ": журнал всё время меняет другая программа; строка не добавлена";
+}
+
+}  // namespace quorvel::batch

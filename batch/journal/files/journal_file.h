@@ -1,0 +1,31 @@
+#pragma once
+
+// The journal's file: read whole, and a row appended without harm to it.
+
+#include <cstddef>
+#include <string>
+#include <variant>
+
+#include "journal_reading.h"
+#include "journal_rows.h"
+
+namespace quorvel::batch {
+
+// The most a journal may hold: it is read whole.
+inline constexpr std::size_t journalSizeLimit = std::size_t(256) << 20;
+
+// Reads the whole journal; false, with problem set, when it cannot.
+bool readJournalFile(const std::string& path, std::string& bytes, std::string& problem);
+
+// The journal at path, or the one line why it cannot be read.
+std::variant<Journal, std::string> readJournal(const std::string& path);
+
+// Adds the row at the end of the journal at path (a new journal where there
+// is no file; see journalWithRow). The new journal is written beside the
+// old and put in its place only when whole, while no other Quorvel appends
+// in that folder; a journal that another program changes meanwhile is read
+// again. Returns "" when the row is in, else the one line why, the journal
+// as it was.
+std::string appendToJournal(const std::string& path, const JournalRow& row);
+
+}  // namespace quorvel::batch

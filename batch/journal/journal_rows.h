@@ -1,0 +1,33 @@
+#pragma once
+
+// An examination added at the end of a journal's bytes, in the journal's own form.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "scored_entries.h"
+
+namespace quorvel::batch {
+
+// An examination to add: the entries as typed with the sex and what they
+// give, and who and when (the day as dd.mm.yyyy).
+struct JournalRow {
+    std::string code;
+    std::string examinedOn;
+    std::string form;
+    std::string examiner;
+    ScoredEntries entries;
+};
+
+// The journal's bytes with the row at their end, in the journal's own
+// columns, delimiter, encoding, line ends and decimal mark (result columns
+// the journal has are filled; columns it lacks are not added); with no
+// bytes, a new journal: CSV in UTF-8 with a byte-order mark, ';' between
+// fields and CR LF after each row, as a Russian spreadsheet opens it
+// directly. Nothing, with quorvel-score's message in problem, for a journal
+// that cannot take the row (name names it).
+std::optional<std::string> journalWithRow(std::string_view bytes, const std::string& name,
+                                          const JournalRow& row, std::string& problem);
+
+}  // namespace quorvel::batch

@@ -128,6 +128,11 @@ inline constexpr std::string_view code = "Шифр:";
 inline constexpr std::string_view load = "Загрузить в окно";
 inline constexpr std::string_view examinationLine = "{date}: {sex}, возраст {age}";
 inline constexpr std::string_view noExaminations = "В журнале нет обследований этого шифра.";
+// The page: the journal it has open, and a journal it could not write back.
+inline constexpr std::string_view journalOpened = "Журнал «{name}»: обследований: {count}.";
+inline constexpr std::string_view savedAsDownload =
+    "Браузер не даёт странице изменить выбранный файл: журнал с новой строкой сохранён как "
+    "загрузка «{name}»; замените им прежний файл журнала.";
 }  // namespace sheet_dialog_texts
 
 // The page's table panel, below the window: a whole table scored as

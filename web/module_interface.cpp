@@ -9,10 +9,23 @@
 // separated by NUL bytes, as long as quorvel_answer_length says:
 //   "message", the message, the box that takes the focus; or
 //   "results", then seven pairs of a box name and its new text.
-// quorvel_sheet takes the length of a date (dd.mm.yyyy) written into the
-// buffer and answers with the result sheet of the last scored request, as
-// SVG text, or with nothing when no request has been scored;
-// quorvel_sheet_pages then says how many pages that sheet has.
+// quorvel_sheet takes fields as "Ввод"'s do: the day the sheet is made,
+// the code, the day of the examination (dd.mm.yyyy), the form, the
+// psychologist, "1" for the interpretation texts; it answers with the result
+// sheet of the last scored request, as SVG text, or with nothing when no
+// request has been scored; quorvel_sheet_pages then says how many pages that
+// sheet has, quorvel_sheet_earlier how many earlier examinations from the
+// open journal it shows, and quorvel_sheet_problem (answered) why the code's
+// history could not be told, if it could not.
+//
+// quorvel_journal_open takes fields: the journal's name and its bytes; it
+// keeps the journal for the sheets' history and answers 0 with the journal's
+// examinations (for each its code, its day, "M" or "F" and the seventeen
+// entries, each field ended by a NUL), or 1 with the one line why the
+// journal cannot be read. quorvel_journal_add takes fields: the journal's
+// name, its bytes now (none for a new journal), the code, the day, the form
+// and the psychologist; it answers 0 with the journal's bytes with the last
+// scored request's row at their end, or 1 with the one line why not.
 //
 // quorvel_score_table scores a whole table as quorvel-score does, for the
 // page's worker: it takes the length of the table's file name written into
@@ -49,6 +62,8 @@
 
 #include "byte_stream.h"
 #include "commands.h"
+#include "journal_reading.h"
+#include "journal_rows.h"
 #include "result_sheet.h"
 #include "score_table.h"
 #include "score_workbook.h"
@@ -63,6 +78,9 @@ std::string lastBookSheets;  // the last book's visible sheets, each ended by a 
 std::string wantedPart;      // a part the page has yet to inflate
 constexpr std::ptrdiff_t notInflatedYet = -7;
 std::optional<quorvel::ScoredEntries> lastScored;
+std::optional<quorvel::batch::Journal> openJournal;  // the one the page chose, for the sheets' history
+std::size_t sheetEarlier = 0;                         // earlier examinations on the last sheet
+std::string sheetProblem;                             // why the last sheet's history was left out
 
 constexpr std::size_t requestFields = 2 + quorvel::entryBoxCount;
 
@@ -267,17 +285,84 @@ QUORVEL_EXPORT(quorvel_enter) const char* quorvelEnter(std::size_t length) {
     return answer.c_str();
 }
 
+// Reads count fields of the request; false if it ends early.
+template <std::size_t count>
+bool requestFieldsOf(std::size_t length, std::string_view (&fields)[count]) {
+    std::string_view rest(request.data(), std::min(length, request.size()));
+    for (std::string_view& field : fields) {
+        if (!nextField(rest, field)) return false;
+    }
+    return true;
+}
+
 QUORVEL_EXPORT(quorvel_sheet) const char* quorvelSheet(std::size_t length) {
     answer.clear();
-    if (lastScored) {
-        const std::string madeOn(request.data(), std::min(length, request.size()));
-        answer = quorvel::sheet::resultSheet(*lastScored, {madeOn, {}});
+    sheetEarlier = 0;
+    sheetProblem.clear();
+    std::string_view fields[6];
+    if (!lastScored || !requestFieldsOf(length, fields)) return answer.c_str();
+    quorvel::sheet::SheetFacts facts{.madeOn = std::string(fields[0]),
+                                     .personId = std::string(fields[1]),
+                                     .examinedOn = std::string(fields[2]),
+                                     .form = std::string(fields[3]),
+                                     .examiner = std::string(fields[4]),
+                                     .withTexts = fields[5] == "1"};
+    if (openJournal && !facts.personId.empty()) {
+        auto earlier = openJournal->earlierThan(facts.personId, facts.examinedOn, *lastScored);
+        facts.earlier = std::move(earlier.examinations);
+        sheetEarlier = facts.earlier.size();
+        sheetProblem = std::move(earlier.problem);
     }
+    answer = quorvel::sheet::resultSheet(*lastScored, facts);
     return answer.c_str();
 }
 
 QUORVEL_EXPORT(quorvel_sheet_pages) int quorvelSheetPages() {
     return quorvel::sheet::sheetPageCount(answer);
+}
+
+QUORVEL_EXPORT(quorvel_sheet_earlier) int quorvelSheetEarlier() { return int(sheetEarlier); }
+
+QUORVEL_EXPORT(quorvel_sheet_problem) const char* quorvelSheetProblem() {
+    answer = sheetProblem;
+    return answer.c_str();
+}
+
+QUORVEL_EXPORT(quorvel_journal_open) int quorvelJournalOpen(std::size_t length) {
+    answer.clear();
+    openJournal.reset();
+    std::string_view fields[2];
+    if (!requestFieldsOf(length, fields)) return 1;
+    auto read = quorvel::batch::Journal::fromBytes(fields[1], std::string(fields[0]));
+    if (auto* problem = std::get_if<std::string>(&read)) {
+        answer = std::move(*problem);
+        return 1;
+    }
+    openJournal = std::move(std::get<quorvel::batch::Journal>(read));
+    for (const quorvel::batch::JournalExamination& examination : openJournal->examinations()) {
+        add(examination.code);
+        add(examination.examinedOn);
+        add(examination.entries.scores.sex == quorvel::Sex::Male ? "M" : "F");
+        for (const std::string& typed : examination.entries.typed) add(typed);
+    }
+    return 0;
+}
+
+QUORVEL_EXPORT(quorvel_journal_add) int quorvelJournalAdd(std::size_t length) {
+    answer.clear();
+    std::string_view fields[6];
+    if (!lastScored || !requestFieldsOf(length, fields)) return 1;
+    std::string problem;
+    const std::optional<std::string> journal = quorvel::batch::journalWithRow(
+        fields[1], std::string(fields[0]),
+        {.code = std::string(fields[2]),
+         .examinedOn = std::string(fields[3]),
+         .form = std::string(fields[4]),
+         .examiner = std::string(fields[5]),
+         .entries = *lastScored},
+        problem);
+    answer = journal ? *journal : problem;
+    return journal ? 0 : 1;
 }
 
 QUORVEL_EXPORT(quorvel_score_table) int quorvelScoreTable(std::size_t nameLength, int raw) {

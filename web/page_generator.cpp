@@ -203,6 +203,18 @@ nlohmann::json designData() {
                           {"partial", table::partial},
                           {"partialSuffix", table::partialSuffix},
                           {"tooLargeToHold", table::tooLargeToHold}};
+    namespace words = quorvel::form::sheet_dialog_texts;
+    data["sheetDialogTexts"] = {{"needsEnter", words::needsEnter},
+                                {"added", words::added},
+                                {"earlierShown", words::earlierShown},
+                                {"noHistory", words::noHistory},
+                                {"examinationLine", words::examinationLine},
+                                {"noExaminations", words::noExaminations},
+                                {"journalOpened", words::journalOpened},
+                                {"savedAsDownload", words::savedAsDownload},
+                                {"journalName", std::string(words::journalTitle) + ".csv"},
+                                {"male", quorvel::form::sheet_texts::male},
+                                {"female", quorvel::form::sheet_texts::female}};
     return data;
 }
 
@@ -239,6 +251,39 @@ nlohmann::json tableData() {
         data["menu"].push_back({{"name", item.name}, {"caption", item.caption}});
     }
     return data;
+}
+
+// «Лист результатов»: who and when, the sheet's pages, the journal.
+void writeSheetDialog(std::ostream& out) {
+    namespace words = quorvel::form::sheet_dialog_texts;
+    namespace sheet = quorvel::form::sheet_texts;
+    const auto field = [&](std::string_view label, std::string_view control) {
+        out << "<label>" << markupText(label) << ": " << control << "</label>\n";
+    };
+    out << "<dialog id=\"sheetDialog\" aria-labelledby=\"sheetDialogTitle\">\n"
+           "<div id=\"sheetDialogTitle\">"
+        << markupText(words::title) << "</div>\n<div id=\"sheetDialogBody\">\n<div id=\"sheetFields\">\n";
+    field(sheet::personLine, "<input id=\"sheetCode\" list=\"sheetCodes\" autocomplete=\"off\">");
+    out << "<datalist id=\"sheetCodes\"></datalist>\n";
+    field(sheet::examinedOnLine, "<input id=\"sheetDate\" type=\"date\">");
+    field(sheet::formLine,
+          "<select id=\"sheetForm\"><option value=\"\"></option><option>A</option>"
+          "<option>B</option></select>");
+    field(sheet::examinerLine, "<input id=\"sheetExaminer\">");
+    out << "<label><input id=\"sheetTexts\" type=\"checkbox\" checked> "
+        << markupText(sheet::interpretations) << "</label>\n"
+        << "<p id=\"sheetStatus\" role=\"status\"></p>\n"
+           "<select id=\"journalExaminations\" size=\"4\" aria-label=\""
+        << markupText(words::journalTitle) << "\"></select>\n<button type=\"button\" id=\"journalLoad\">"
+        << markupText(words::load) << "</button>\n"
+        << "<input type=\"file\" id=\"journalFile\" accept=\".csv,.tsv,.txt\" hidden>\n"
+           "</div>\n<div id=\"sheetPreview\"></div>\n</div>\n<div class=\"buttons\">";
+    for (const auto& [id, caption] :
+         {std::pair{"sheetPrint", words::print}, std::pair{"sheetToJournal", words::toJournal},
+          std::pair{"sheetJournal", words::journal}, std::pair{"sheetClose", words::close}}) {
+        out << "<button type=\"button\" id=\"" << id << "\">" << markupText(caption) << "</button>";
+    }
+    out << "</div>\n</dialog>\n";
 }
 
 // The table panel, below the window and outside its frame.
@@ -305,6 +350,7 @@ void writePage(std::ostream& out, const std::string& style, const std::string& p
         << "</div>\n<p id=\"messageText\"></p>\n"
            "<div class=\"buttons\"><button type=\"button\" id=\"messageOk\">OK</button></div>\n"
            "</dialog>\n<div id=\"ended\" hidden></div>\n";
+    writeSheetDialog(out);
     writeTablePanel(out);
     out << "<div id=\"sheet\"></div>\n"
            "<script>\nconst quorvelDesign = "

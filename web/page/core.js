@@ -93,31 +93,41 @@ const quorvelCore = (() => {
         }
     }
 
-    function enterInModule(sex, mark, texts) {
-        const fields = [sex, mark, ...texts];
+    // Writes a request into the module's buffer: each field (a string, or
+    // bytes as they are) after its length in bytes. Returns the length.
+    function writeRequest(fields) {
         let capacity = 0;
-        for (const field of fields) capacity += 4 + 3 * field.length; // UTF-8 of UTF-16
+        for (const field of fields) capacity += 4 + (typeof field === "string" ? 3 * field.length : field.length); // UTF-8 of UTF-16
         const start = core.quorvel_buffer(capacity);
         const bytes = memory();
         let at = start;
         for (const field of fields) {
-            const { written } = encoder.encodeInto(field, bytes.subarray(at + 4, at + 4 + 3 * field.length));
+            let written = field.length;
+            if (typeof field === "string") ({ written } = encoder.encodeInto(field, bytes.subarray(at + 4, at + 4 + 3 * field.length)));
+            else bytes.set(field, at + 4);
             bytes[at] = written & 255;
             bytes[at + 1] = (written >>> 8) & 255;
             bytes[at + 2] = (written >>> 16) & 255;
             bytes[at + 3] = (written >>> 24) & 255;
             at += 4 + written;
         }
-        const answerAt = core.quorvel_enter(at - start);
-        const answer = decoder
-            .decode(memory().subarray(answerAt, answerAt + core.quorvel_answer_length()))
-            .split("\0");
+        return at - start;
+    }
+
+    // The module's answer to a call that returned where it starts.
+    const answerBytes = (at) => memory().slice(at, at + core.quorvel_answer_length());
+    const answerText = (at) => decoder.decode(answerBytes(at));
+
+    function enterInModule(sex, mark, texts) {
+        const answer = answerText(core.quorvel_enter(writeRequest([sex, mark, ...texts]))).split("\0");
         if (answer[0] === "message") return { message: answer[1], focus: answer[2] };
         // The results by their boxes' names.
         const shown = {};
         for (let i = 1; i + 1 < answer.length; i += 2) shown[design.resultBoxes[answer[i]]] = answer[i + 1];
+        hasResult = true;
         return { results: shown };
     }
+    let hasResult = false;  // a scored "Ввод" that a sheet can be made of
 
     // The day as the sheet gives it, dd.mm.yyyy in local time.
     function today() {
@@ -126,14 +136,36 @@ const quorvelCore = (() => {
         return `${two(now.getDate())}.${two(now.getMonth() + 1)}.${now.getFullYear()}`;
     }
 
-    // The result sheet of the last scored entries: its SVG text and its pages.
-    function makeSheet() {
-        const date = encoder.encode(today());
-        const at = core.quorvel_buffer(date.length);
-        memory().set(date, at);
-        const sheetAt = core.quorvel_sheet(date.length);
-        const svg = decoder.decode(memory().subarray(sheetAt, sheetAt + core.quorvel_answer_length()));
-        return { svg, pages: core.quorvel_sheet_pages() };
+    // The result sheet of the last scored entries with the examination's
+    // facts: its SVG text, its pages, and the earlier examinations from the
+    // open journal it shows (or why it shows none).
+    function makeSheet({ code = "", examinedOn = "", form = "", examiner = "", withTexts = true } = {}) {
+        const svg = answerText(core.quorvel_sheet(writeRequest([today(), code, examinedOn, form, examiner, withTexts ? "1" : "0"])));
+        const pages = core.quorvel_sheet_pages();
+        const earlier = core.quorvel_sheet_earlier();
+        return { svg, pages, earlier, problem: answerText(core.quorvel_sheet_problem()) };
+    }
+
+    // The journal the page has open, for the sheets' history: its
+    // examinations ({code, examinedOn, sex, typed}), or why it cannot be read.
+    function openJournal(name, bytes) {
+        const status = core.quorvel_journal_open(writeRequest([name, bytes]));
+        const answer = answerText(core.quorvel_answer());
+        if (status !== 0) return { problem: answer };
+        const fields = answer.split("\0");
+        const examinations = [];
+        const size = 3 + design.entryBoxes.length;
+        for (let i = 0; i + size <= fields.length; i += size) {
+            examinations.push({ code: fields[i], examinedOn: fields[i + 1], sex: fields[i + 2] === "F" ? "female" : "male", typed: fields.slice(i + 3, i + size) });
+        }
+        return { examinations };
+    }
+
+    // The journal's bytes with the last scored examination's row at their end.
+    function addToJournal(name, bytes, { code = "", examinedOn = "", form = "", examiner = "" }) {
+        const status = core.quorvel_journal_add(writeRequest([name, bytes, code, examinedOn, form, examiner]));
+        const answer = answerBytes(core.quorvel_answer());
+        return status === 0 ? { bytes: answer } : { problem: decoder.decode(answer) };
     }
 
     // The entry point for embedding and testing: entry texts in, the outcome
@@ -160,5 +192,10 @@ const quorvelCore = (() => {
         enter: enterOutcome,
         score,
         makeSheet,
+        openJournal,
+        addToJournal,
+        today,
+        get hasResult() { return hasResult; },
+        forgetResult() { hasResult = false; },
     });
 })();

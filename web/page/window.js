@@ -18,6 +18,7 @@ const quorvel = (() => {
     const core = quorvelCore;
     const sheet = quorvelSheet;
     const panel = quorvelTablePanel;
+    const sheetDialog = quorvelSheetDialog;
 
     // Message boxes: modal, titled, one OK button; afterwards the focus goes
     // to `then`, or back where it was.
@@ -47,7 +48,7 @@ const quorvel = (() => {
             return;
         }
         for (const [name, text] of Object.entries(outcome.results)) byId(name).value = text;
-        sheet.hold(core.makeSheet());
+        sheetDialog.refresh();
     }
 
     function clearEntries() {
@@ -58,14 +59,29 @@ const quorvel = (() => {
     function newProcessing() {
         for (const box of [...entries, ...results]) box.value = "";
         sheet.hold(null);
+        core.forgetResult();
+        sheetDialog.reset();
         focusMan();
     }
+
+    // An examination from the journal: its entries and sex in the window
+    // (the results wait for "Ввод").
+    function loadExamination(examination) {
+        entries.forEach((box, i) => {
+            box.value = examination.typed[i].trim();
+        });
+        (examination.sex === "female" ? options[design.sexOptions.Female] : maleOption).checked = true;
+        byId("sheetCode").value = examination.code;
+        entries[0].focus();
+    }
+    sheetDialog.connect(loadExamination, (text) => showMessage(text));
 
     // A page may not always close its own tab: it empties itself first, and
     // where the browser refuses, says that the work is ended.
     function exit() {
         for (const box of [...entries, ...results]) box.value = "";
         sheet.hold(null);
+        sheetDialog.end();
         panel.end();
         window.close();
         setTimeout(() => {
@@ -84,7 +100,9 @@ const quorvel = (() => {
         byId(name).addEventListener("click", () => showMessage(text));
     }
     for (const item of menuItems) {
-        item.addEventListener("click", () => showMessage(design.menuTexts[item.id]));
+        // The item without a text opens the result sheet's dialog.
+        const text = design.menuTexts[item.id];
+        item.addEventListener("click", () => (text === undefined ? sheetDialog.open() : showMessage(text)));
     }
     // An option that receives the focus becomes the selected one.
     for (const option of Object.values(options)) {
@@ -144,7 +162,13 @@ const quorvel = (() => {
     const isTab = (event) => event.key === "Tab" || event.code === "Tab" || event.keyCode === 9;
 
     document.addEventListener("keydown", (event) => {
-        if (dialog.open || byId("Form1") === null) return;
+        if (dialog.open || sheetDialog.isOpen || byId("Form1") === null) return;
+        // Ctrl+P: the sheet's dialog, where it is printed with who and when.
+        if ((event.ctrlKey || event.metaKey) && (event.key === "p" || event.key === "P" || event.code === "KeyP")) {
+            event.preventDefault();
+            sheetDialog.open();
+            return;
+        }
         if (isTab(event)) {
             event.preventDefault();
             moveFocus(event.shiftKey);

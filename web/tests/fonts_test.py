@@ -6,6 +6,7 @@ drew, every word where quorvel-score's PDF of the same person puts it. Run
 by CTest with QUORVEL_PAGE and QUORVEL_SCORER."""
 
 import base64
+import datetime
 import os
 import pathlib
 import re
@@ -93,14 +94,16 @@ class WithoutTheSystemsFont(unittest.TestCase):
             text = line.replace("&quot;", '"').replace("&amp;", "&")
             self.assertIn(" ".join(text.split()), printed_lines)
 
-        # The same person's sheet from quorvel-score: every word in the same
-        # place, within 0.4 mm (Qt's kerning moved words by up to 3 mm).
+        # The same person's sheet from quorvel-score (examined today, as the
+        # page's sheet says by default): every word in the same place, within
+        # 0.4 mm (Qt's kerning moved words by up to 3 mm).
         table = WORK / "one.csv"
-        table.write_text("Пол;Возраст;A;B;C;E;F;G;H;I;L;M;N;O;Q1;Q2;Q3;Q4\nж;34;" +
-                         ";".join(["5,5"] * 16) + "\n", encoding="utf-8")
+        today = datetime.date.today().strftime("%d.%m.%Y")
+        table.write_text("Шифр;Дата;Пол;Возраст;A;B;C;E;F;G;H;I;L;M;N;O;Q1;Q2;Q3;Q4\n;" + today +
+                         ";ж;34;" + ";".join(["5,5"] * 16) + "\n", encoding="utf-8")
         program = WORK / "program.pdf"
-        subprocess.run([SCORER, str(table), "-o", "/dev/null", "--sheets", str(program)],
-                       capture_output=True, check=True)
+        subprocess.run([SCORER, str(table), "-o", "/dev/null", "--sheets", str(program),
+                        "--sheet-id", "Шифр", "--sheet-date", "Дата"], capture_output=True, check=True)
         placed = {}
         for word, x, y, _ in words(program):
             placed.setdefault(word, []).append((x, y))

@@ -18,6 +18,7 @@ import unittest
 import zipfile
 
 from selenium import webdriver
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
 
 import browser
@@ -220,6 +221,49 @@ class PanelInWebKit(unittest.TestCase):
             saved = driver.execute_script("return window.savedFile")
         self.assertEqual(saved["name"], "broken-результаты-неполные.csv")
         self.assertEqual(saved["text"].count("\n"), 2)  # the header and the first row
+
+
+class SheetDialogInWebKit(unittest.TestCase):
+    def test_ctrl_p_the_fields_a_retest_from_the_journal_and_the_journal_saved(self):
+        driver.get(PAGE.as_uri())
+        driver.execute_async_script("quorvel.ready.then(arguments[0])")
+        driver.execute_script(CATCH_SAVED)
+        fill = """
+            for (const [id, value] of Object.entries(arguments[0])) {
+                const e = document.getElementById(id);
+                e.value = value;
+                e.dispatchEvent(new Event("input"));
+                e.dispatchEvent(new Event("change"));
+            }"""
+        status = 'return document.getElementById("sheetStatus").textContent'
+        earlier = ("Шифр;Дата обследования;Пол;Возраст;A;B;C;E;F;G;H;I;L;M;N;O;Q1;Q2;Q3;Q4\r\n"
+                   "K-7;01.12.2025;женский;30;" + ";".join(["4"] * 16) + "\r\n")
+        with tempfile.TemporaryDirectory() as directory:
+            journal = pathlib.Path(directory) / "journal.csv"
+            journal.write_text(earlier, encoding="utf-8")
+            driver.execute_script(
+                "document.getElementById('Age').value = '31';"
+                "for (const name of quorvelDesign.entryBoxes.slice(1)) document.getElementById(name).value = '6';"
+                "document.querySelector('#Women input').click();"
+                "document.getElementById('Command1').click();")
+            driver.find_element("id", "Age").click()
+            ActionChains(driver).key_down(Keys.CONTROL).send_keys("p").key_up(Keys.CONTROL).perform()
+            wait_for('return document.getElementById("sheetDialog").open', timeout=5)
+            driver.execute_script(fill, {"sheetCode": "K-7", "sheetDate": "2026-12-01"})
+            self.assertIn(">K-7</text>", driver.execute_script("return quorvel.sheet()"))
+            driver.find_element("id", "journalFile").send_keys(str(journal))
+            wait_for(status.replace("return ", "return ") + ".includes('обследований: 1')", timeout=10)
+            driver.execute_script(fill, {"sheetCode": "K-7"})
+            self.assertEqual(driver.execute_script(status),
+                             "Из журнала «journal.csv» на листе прежних обследований: 1.")
+            self.assertIn('id="earlier-profile-1"', driver.execute_script("return quorvel.sheet()"))
+            driver.find_element("id", "sheetToJournal").click()
+            wait_for("return window.savedFile !== null", timeout=10)
+            saved = driver.execute_script("return window.savedFile")
+        self.assertEqual(saved["name"], "journal.csv")
+        self.assertTrue(saved["text"].startswith(earlier))
+        self.assertTrue(saved["text"][len(earlier):].startswith("K-7;01.12.2026;женский;31;6;6;"))
+        self.assertIn("сохранён как загрузка «journal.csv»", driver.execute_script(status))
 
 
 def scored_in_page(name, data):

@@ -1,8 +1,8 @@
 // The web page in Debian's Firefox ESR, driven over WebDriver BiDi as a
 // person would: the keyboard order both ways, entries typed and "Ввод"
 // pressed, the panel that never scrolls, the sheet printed on A4, tables
-// scored in the page as quorvel-score scores them, and the panel's second
-// file, «Отмена» and partial save.
+// scored in the page as quorvel-score scores them, the panel's second file,
+// «Отмена» and partial save, and «Лист результатов» with the journal.
 // node page_test.mjs PAGE CASES SCORER, with puppeteer-core installed beside it.
 
 import assert from "node:assert/strict";
@@ -237,6 +237,59 @@ test("a second file takes the first's place, «Отмена» leaves nothing, a 
         const saved = await page.evaluate(() => window.savedFile);
         assert.equal(saved.name, "broken-результаты-неполные.csv");
         assert.equal(saved.text.split("\n").length - 1, 2);  // the header and the first row
+    } finally {
+        rmSync(work, { recursive: true, force: true });
+    }
+});
+
+test("«Лист результатов»: Ctrl+P, the fields on the sheet, a retest from the journal, the journal saved as a download", async () => {
+    await open();
+    // The journal with its new row is handed to the page: a test cannot reach Firefox's downloads.
+    await page.evaluate(readFileSync(new URL("catch_saved.js", import.meta.url), "utf-8"));
+    const work = mkdtempSync(join(tmpdir(), "quorvel-journal-"));
+    const waitFor = (condition, ...args) => page.waitForFunction(condition, { timeout: 20000, polling: 100 }, ...args);
+    const status = () => page.evaluate(() => document.getElementById("sheetStatus").textContent);
+    const fill = (fields) => page.evaluate((fields) => {
+        for (const [id, value] of Object.entries(fields)) {
+            const e = document.getElementById(id);
+            e.value = value;
+            e.dispatchEvent(new Event("input"));
+            e.dispatchEvent(new Event("change"));
+        }
+    }, fields);
+    try {
+        const earlier = "\ufeffШифр;Дата обследования;Пол;Возраст;A;B;C;E;F;G;H;I;L;M;N;O;Q1;Q2;Q3;Q4\r\n" +
+            "K-7;01.12.2025;женский;30;" + Array(16).fill("4").join(";") + "\r\n";
+        writeFileSync(join(work, "journal.csv"), earlier);
+        await typeEntries("31", Array(16).fill("6"));
+        await page.click("#Women");
+        await page.click("#Command1");
+        await page.keyboard.down("Control");
+        await page.keyboard.press("p");
+        await page.keyboard.up("Control");
+        await waitFor(() => document.getElementById("sheetDialog").open);
+        await fill({ sheetCode: "K-7", sheetDate: "2026-12-01", sheetExaminer: "Петрова" });
+        const sheet = await page.evaluate(() => quorvel.sheet());
+        assert.match(sheet, />K-7<\/text>/);
+        assert.match(sheet, />01\.12\.2026<\/text>/);
+        assert.doesNotMatch(sheet, /earlier-profile/);
+
+        // «Журнал…» where the browser gives no file handle: a file chosen as ever.
+        await page.click("#sheetJournal");
+        await (await page.$("#journalFile")).uploadFile(join(work, "journal.csv"));
+        await waitFor(() => document.getElementById("sheetStatus").textContent.includes("обследований: 1"));
+        await fill({ sheetCode: "K-7" });
+        assert.equal(await status(), "Из журнала «journal.csv» на листе прежних обследований: 1.");
+        assert.match(await page.evaluate(() => quorvel.sheet()), /id="earlier-profile-1"/);
+
+        await page.click("#sheetToJournal");
+        await waitFor(() => window.savedFile !== null);
+        const saved = await page.evaluate(() => window.savedFile);
+        assert.equal(saved.name, "journal.csv");
+        // (Read back as text, which drops the byte-order mark.)
+        assert.ok(saved.text.startsWith(earlier.slice(1)), "the journal as it was, then the row");
+        assert.match(saved.text.slice(earlier.length - 1), /^K-7;01\.12\.2026;женский;31;6;6;/);
+        assert.match(await status(), /сохранён как загрузка «journal\.csv»/);
     } finally {
         rmSync(work, { recursive: true, force: true });
     }

@@ -78,9 +78,10 @@ std::string lastBookSheets;  // the last book's visible sheets, each ended by a 
 std::string wantedPart;      // a part the page has yet to inflate
 constexpr std::ptrdiff_t notInflatedYet = -7;
 std::optional<quorvel::ScoredEntries> lastScored;
-std::optional<quorvel::batch::Journal> openJournal;  // the one the page chose, for the sheets' history
-std::size_t sheetEarlier = 0;                         // earlier examinations on the last sheet
-std::string sheetProblem;                             // why the last sheet's history was left out
+std::optional<quorvel::batch::Journal>
+    openJournal;               // the one the page chose, for the sheets' history
+std::size_t sheetEarlier = 0;  // earlier examinations on the last sheet
+std::string sheetProblem;      // why the last sheet's history was left out
 
 constexpr std::size_t requestFields = 2 + quorvel::entryBoxCount;
 
@@ -321,7 +322,9 @@ QUORVEL_EXPORT(quorvel_sheet_pages) int quorvelSheetPages() {
     return quorvel::sheet::sheetPageCount(answer);
 }
 
-QUORVEL_EXPORT(quorvel_sheet_earlier) int quorvelSheetEarlier() { return int(sheetEarlier); }
+QUORVEL_EXPORT(quorvel_sheet_earlier) int quorvelSheetEarlier() {
+    return int(sheetEarlier);
+}
 
 QUORVEL_EXPORT(quorvel_sheet_problem) const char* quorvelSheetProblem() {
     answer = sheetProblem;
@@ -353,14 +356,14 @@ QUORVEL_EXPORT(quorvel_journal_add) int quorvelJournalAdd(std::size_t length) {
     std::string_view fields[6];
     if (!lastScored || !requestFieldsOf(length, fields)) return 1;
     std::string problem;
-    const std::optional<std::string> journal = quorvel::batch::journalWithRow(
-        fields[1], std::string(fields[0]),
-        {.code = std::string(fields[2]),
-         .examinedOn = std::string(fields[3]),
-         .form = std::string(fields[4]),
-         .examiner = std::string(fields[5]),
-         .entries = *lastScored},
-        problem);
+    const std::optional<std::string> journal =
+        quorvel::batch::journalWithRow(fields[1], std::string(fields[0]),
+                                       {.code = std::string(fields[2]),
+                                        .examinedOn = std::string(fields[3]),
+                                        .form = std::string(fields[4]),
+                                        .examiner = std::string(fields[5]),
+                                        .entries = *lastScored},
+                                       problem);
     answer = journal ? *journal : problem;
     return journal ? 0 : 1;
 }

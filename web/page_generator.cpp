@@ -262,7 +262,8 @@ void writeSheetDialog(std::ostream& out) {
     };
     out << "<dialog id=\"sheetDialog\" aria-labelledby=\"sheetDialogTitle\">\n"
            "<div id=\"sheetDialogTitle\">"
-        << markupText(words::title) << "</div>\n<div id=\"sheetDialogBody\">\n<div id=\"sheetFields\">\n";
+        << markupText(words::title)
+        << "</div>\n<div id=\"sheetDialogBody\">\n<div id=\"sheetFields\">\n";
     field(sheet::personLine, "<input id=\"sheetCode\" list=\"sheetCodes\" autocomplete=\"off\">");
     out << "<datalist id=\"sheetCodes\"></datalist>\n";
     field(sheet::examinedOnLine, "<input id=\"sheetDate\" type=\"date\">");
@@ -274,8 +275,9 @@ void writeSheetDialog(std::ostream& out) {
         << markupText(sheet::interpretations) << "</label>\n"
         << "<p id=\"sheetStatus\" role=\"status\"></p>\n"
            "<select id=\"journalExaminations\" size=\"4\" aria-label=\""
-        << markupText(words::journalTitle) << "\"></select>\n<button type=\"button\" id=\"journalLoad\">"
-        << markupText(words::load) << "</button>\n"
+        << markupText(words::journalTitle)
+        << "\"></select>\n<button type=\"button\" id=\"journalLoad\">" << markupText(words::load)
+        << "</button>\n"
         << "<input type=\"file\" id=\"journalFile\" accept=\".csv,.tsv,.txt\" hidden>\n"
            "</div>\n<div id=\"sheetPreview\"></div>\n</div>\n<div class=\"buttons\">";
     for (const auto& [id, caption] :

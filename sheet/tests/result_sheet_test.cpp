@@ -465,6 +465,7 @@ TEST(ResultSheet, ARetestShowsTheEarlierExaminationsBesideThisOne) {
 
     // The table: all five examinations, oldest first, this one last.
     std::vector<const ScoredEntries*> all;
+    all.reserve(earlier.size() + 1);
     for (const EarlierExamination& then : earlier) all.push_back(&then.entries);
     all.push_back(&now);
     for (std::size_t i = 0; i < all.size(); ++i) {

@@ -99,6 +99,18 @@ std::variant<Journal, std::string> readJournal(const std::string& path) {
     return Journal::fromBytes(bytes, path);
 }
 
+namespace {
+
+// The journal's one line: its path, what went wrong, what became of it.
+std::string journalLine(const std::string& path, std::string_view problem,
+                        std::string_view outcome = {}) {
+    std::string line = path;
+    line.append(": ").append(problem).append(outcome);
+    return line;
+}
+
+}  // namespace
+
 std::string appendToJournal(const std::string& path, const JournalRow& row) {
     const FolderLock lock(path);
     // Another program may change the journal while the new one is written:
@@ -113,17 +125,17 @@ std::string appendToJournal(const std::string& path, const JournalRow& row) {
         const std::optional<std::string> journal = journalWithRow(bytes, path, row, problem);
         if (!journal) return problem;
         std::optional<OutputFile> out = OutputFile::open(path, problem);
-        if (!out) return path + ": " + problem;
+        if (!out) return journalLine(path, problem);
         if (!writeAll(out->fd(), *journal, problem) || fsync(out->fd()) != 0) {
             if (problem.empty()) problem = std::strerror(errno);
             out->abandon();
-            return path + ": " + problem + "; журнал не изменён";
+            return journalLine(path, problem, "; журнал не изменён");
         }
         if (!(stateOf(path) == before)) {
             out->abandon();
             continue;
         }
-        if (!out->commit(problem)) return path + ": " + problem + "; журнал не изменён";
+        if (!out->commit(problem)) return journalLine(path, problem, "; журнал не изменён");
         return {};
     }
     return path + ": журнал всё время меняет другая программа; строка не добавлена";

@@ -128,6 +128,8 @@ inline constexpr std::string_view code = "Шифр:";
 inline constexpr std::string_view load = "Загрузить в окно";
 inline constexpr std::string_view examinationLine = "{date}: {sex}, возраст {age}";
 inline constexpr std::string_view noExaminations = "В журнале нет обследований этого шифра.";
+inline constexpr std::string_view journalGone =
+    "журнал не найден; строка не добавлена (чтобы начать новый журнал, выберите другое имя)";
 // The page: the journal it has open, and a journal it could not write back.
 inline constexpr std::string_view journalOpened = "Журнал «{name}»: обследований: {count}.";
 inline constexpr std::string_view savedAsDownload =

@@ -220,6 +220,12 @@ void SheetDialog::addToJournal() {
     const QString path = askForFile(this, qt(words::toJournal), qt(words::journalFiles), start,
                                     FileUse::AddTo, "csv");
     if (path.isEmpty()) return;
+    // The journal kept until now is gone (a drive not there, say): a new one
+    // in its place would pass for it, so none is begun unasked.
+    if (path == lastJournal() && !QFileInfo::exists(path)) {
+        showMessage(this, path + ": " + qt(words::journalGone));
+        return;
+    }
     const std::string problem =
         batch::appendToJournal(path.toStdString(), {.code = facts_.personId,
                                                     .examinedOn = facts_.examinedOn,

@@ -335,19 +335,38 @@ class SheetDialogTest : public QObject {
         typeEntries(window.get(), "30", "5");
         enter(window.get());
         MessageBoxCloser closer;
-        DialogAnswers answers;
-        answers.on<QFileDialog>(chooseFile(journal));
-        answers.on<SheetDialog>([](SheetDialog* dialog) {
-            click(dialog, "sheetToJournal");
-            dialog->reject();
-        });
-        pressCtrlP(window.get());
+        {
+            DialogAnswers answers;
+            answers.on<QFileDialog>(chooseFile(journal));
+            answers.on<SheetDialog>([](SheetDialog* dialog) {
+                click(dialog, "sheetToJournal");
+                dialog->reject();
+            });
+            pressCtrlP(window.get());
+        }
         QCOMPARE(closer.shown().size(), 1);
         QVERIFY2(closer.shown()[0].text.contains("нет столбцов"),
                  qPrintable(closer.shown()[0].text));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("name;age\nx;30\n"));
         QCOMPARE(lastJournal(), QString());
+
+        // The journal kept until now has vanished: no new one in its place.
+        const QString gone = directory.filePath("gone.csv");
+        rememberJournal(gone);
+        DialogAnswers again;
+        again.on<QFileDialog>(chooseFile(gone));
+        again.on<SheetDialog>([](SheetDialog* dialog) {
+            click(dialog, "sheetToJournal");
+            dialog->reject();
+        });
+        pressCtrlP(window.get());
+        QCOMPARE(closer.shown().size(), 2);
+        QCOMPARE(closer.shown()[1].text,
+                 gone +
+                     ": журнал не найден; строка не добавлена (чтобы начать новый журнал, "
+                     "выберите другое имя)");
+        QVERIFY(!QFile::exists(gone));
     }
 
     // Ctrl+Z right after "Сброс" or Esc brings the entries (and the sex) back

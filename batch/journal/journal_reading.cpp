@@ -37,12 +37,18 @@ std::string unescapedCode(std::string_view field) {
 
 std::variant<Journal, std::string> Journal::fromBytes(std::string_view bytes,
                                                       const std::string& name) {
+    return scored([&](const ScoreOptions& options, ErrorOutput& err) {
+        return scoreJournal(bytes, name, options, err);
+    });
+}
+
+std::variant<Journal, std::string> Journal::scored(const Scoring& run) {
     Journal journal;
     Examinations examinations(journal.examinations_);
     ScoreOptions options = journalOptions();
     options.sheets = &examinations;
     CaughtLines err;
-    if (scoreJournal(bytes, name, options, err) == exitFormatError) return err.first();
+    if (run(options, err) == exitFormatError) return err.first();
     return journal;
 }
 

@@ -3,12 +3,15 @@
 // The psychologist's journal: a table of examinations, a row each, in a file
 // of their own (CSV, or a book), read as quorvel-score reads a table.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "error_output.h"
 #include "result_sheet.h"
+#include "score_options.h"
 #include "scored_entries.h"
 
 namespace quorvel::batch {
@@ -40,6 +43,11 @@ class Journal {
     // checks refuse are passed over.
     static std::variant<Journal, std::string> fromBytes(std::string_view bytes,
                                                         const std::string& name);
+
+    // The same through any scoring of the journal (a book's, say): run
+    // scores it with the options it is given and returns the status.
+    using Scoring = std::function<int(const ScoreOptions& options, ErrorOutput& err)>;
+    static std::variant<Journal, std::string> scored(const Scoring& run);
 
     const std::vector<JournalExamination>& examinations() const { return examinations_; }
     // Every code, once, in the order of its first row.

@@ -369,6 +369,58 @@ class SheetDialogTest : public QObject {
         QVERIFY(!QFile::exists(gone));
     }
 
+    // A journal kept as a book (openpyxl's, its days date cells) gives the
+    // retest its history and «Журнал…» its examinations; a row goes into no
+    // book: its line, the book as it was.
+    void aBookJournalIsReadButNotAddedTo() {
+        QTemporaryDir directory;
+        const QString book = directory.filePath("журнал.xlsx");
+        run("/usr/bin/python3",
+            {"-c",
+             "import datetime, sys, openpyxl\n"
+             "book = openpyxl.Workbook(); sheet = book.active\n"
+             "sheet.append(['Шифр', 'Дата обследования', 'Пол', 'Возраст'] + "
+             "'A B C E F G H I L M N O Q1 Q2 Q3 Q4'.split())\n"
+             "sheet.append(['K-9', datetime.date(2025, 3, 4), 'ж', 29] + [3] * 16)\n"
+             "book.save(sys.argv[1])",
+             book});
+        QFile file(book);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        file.close();
+        rememberJournal(book);
+        const auto window = startWindow();
+        typeEntries(window.get(), "30", "5");
+        control<QRadioButton>(window.get(), "Women")->click();
+        enter(window.get());
+        QString status;
+        QStringList listed;
+        MessageBoxCloser closer;
+        DialogAnswers answers;
+        answers.on<QFileDialog>(chooseFile(book));
+        answers.on<JournalDialog>([&](JournalDialog* dialog) {
+            control<QLineEdit>(dialog, "journalCode")->setText("K-9");
+            auto* list = control<QListWidget>(dialog, "journalExaminations");
+            for (int i = 0; i < list->count(); ++i) listed << list->item(i)->text();
+            dialog->reject();
+        });
+        answers.on<SheetDialog>([&](SheetDialog* dialog) {
+            fillFields(dialog, "K-9", QDate(2026, 3, 4), "", "");
+            status = control<QLabel>(dialog, "sheetStatus")->text();
+            click(dialog, "sheetJournal");
+            click(dialog, "sheetToJournal");
+            dialog->reject();
+        });
+        pressCtrlP(window.get());
+        QCOMPARE(status, QString("Из журнала «журнал.xlsx» на листе прежних обследований: 1."));
+        QCOMPARE(listed, QStringList{"04.03.2025: женский, возраст 29"});
+        QCOMPARE(closer.shown().size(), 1);
+        QVERIFY2(closer.shown()[0].text.contains("строки добавляются только в журнал CSV"),
+                 qPrintable(closer.shown()[0].text));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytes);
+    }
+
     // Ctrl+Z right after "Сброс" or Esc brings the entries (and the sex) back
     // once; after anything typed, nothing.
     void ctrlZBringsBackWhatSbrosCleared() {

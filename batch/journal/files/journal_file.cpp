@@ -12,6 +12,8 @@
 
 #include "byte_stream.h"
 #include "output_file.h"
+#include "workbook_signature.h"
+#include "zip_workbook.h"
 
 namespace quorvel::batch {
 namespace {
@@ -70,6 +72,18 @@ bool writeAll(int fd, std::string_view bytes, std::string& problem) {
 
 }  // namespace
 
+namespace {
+
+// The journal's one line: its path, what went wrong, what became of it.
+std::string journalLine(const std::string& path, std::string_view problem,
+                        std::string_view outcome = {}) {
+    std::string line = path;
+    line.append(": ").append(problem).append(outcome);
+    return line;
+}
+
+}  // namespace
+
 bool readJournalFile(const std::string& path, std::string& bytes, std::string& problem) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -93,23 +107,52 @@ bool readJournalFile(const std::string& path, std::string& bytes, std::string& p
     return true;
 }
 
-std::variant<Journal, std::string> readJournal(const std::string& path) {
-    std::string bytes, problem;
-    if (!readJournalFile(path, bytes, problem)) return problem;
-    return Journal::fromBytes(bytes, path);
-}
-
 namespace {
 
-// The journal's one line: its path, what went wrong, what became of it.
-std::string journalLine(const std::string& path, std::string_view problem,
-                        std::string_view outcome = {}) {
-    std::string line = path;
-    line.append(": ").append(problem).append(outcome);
-    return line;
+// A book's scoring read for its rows alone: nothing is written.
+class UnwrittenBook : public WorkbookOutput {
+   public:
+    ByteSink& sheetPart() override { return dropped_; }
+    std::string write(const std::vector<std::string>&, const std::string&) override { return {}; }
+
+   private:
+    class Dropped : public ByteSink {
+       public:
+        bool write(std::string_view) override { return true; }
+    } dropped_;
+};
+
+// What a file that is not text says of itself, if anything: a book, one
+// with a password, an old .xls.
+std::optional<WorkbookSignature> bookSignature(std::string_view bytes) {
+    const WorkbookSignature signature = workbookSignature(bytes);
+    if (signature == WorkbookSignature::None) return std::nullopt;
+    return signature;
 }
 
 }  // namespace
+
+std::variant<Journal, std::string> readJournal(const std::string& path) {
+    std::string bytes, problem;
+    if (!readJournalFile(path, bytes, problem)) return problem;
+    switch (bookSignature(bytes).value_or(WorkbookSignature::None)) {
+        case WorkbookSignature::None: return Journal::fromBytes(bytes, path);
+        case WorkbookSignature::PasswordProtected: return journalLine(path, passwordProtected);
+        case WorkbookSignature::OldXls: return journalLine(path, oldXlsRefusal);
+        case WorkbookSignature::Zip: break;
+    }
+    // A book journal, its first visible sheet read as quorvel-score reads it.
+    return Journal::scored([&](const ScoreOptions& options, ErrorOutput& err) {
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            err.line({path, ": ", std::strerror(errno)});
+            return exitFormatError;
+        }
+        ZipWorkbook archive(fd);
+        UnwrittenBook output;
+        return scoreWorkbook(archive, output, err, path, "", options);
+    });
+}
 
 std::string appendToJournal(const std::string& path, const JournalRow& row) {
     const FolderLock lock(path);
@@ -122,6 +165,11 @@ std::string appendToJournal(const std::string& path, const JournalRow& row) {
             return path + ": журнал только для чтения; строка не добавлена";
         std::string bytes, problem;
         if (before.exists && !readJournalFile(path, bytes, problem)) return problem;
+        // Books are read as journals but not yet added to: a row of their
+        // own form would have to go into the sheet's part.
+        const bool namedAsBook = path.ends_with(".xlsx") || path.ends_with(".ods");
+        if (bookSignature(bytes) || (!before.exists && namedAsBook))
+            return journalLine(path, bookNotAddedTo);
         const std::optional<std::string> journal = journalWithRow(bytes, path, row, problem);
         if (!journal) return problem;
         std::optional<OutputFile> out = OutputFile::open(path, problem);

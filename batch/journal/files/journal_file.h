@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "journal_reading.h"
@@ -17,7 +18,13 @@ inline constexpr std::size_t journalSizeLimit = std::size_t(256) << 20;
 // Reads the whole journal; false, with problem set, when it cannot.
 bool readJournalFile(const std::string& path, std::string& bytes, std::string& problem);
 
-// The journal at path, or the one line why it cannot be read.
+// Why a row goes into no book: a journal is added to as CSV.
+inline constexpr std::string_view bookNotAddedTo =
+    "строки добавляются только в журнал CSV; книга .xlsx или .ods читается как журнал, но не "
+    "дополняется (сохраните её как CSV); журнал не изменён";
+
+// The journal at path (a CSV table or a book's first visible sheet), or the
+// one line why it cannot be read.
 std::variant<Journal, std::string> readJournal(const std::string& path);
 
 // Adds the row at the end of the journal at path (a new journal where there

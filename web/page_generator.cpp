@@ -32,6 +32,21 @@ using quorvel::form::ControlKind;
 using quorvel::form::FontStyle;
 using quorvel::form::markupText;
 
+// A script without its lines that are only a comment: they are for the
+// script's readers, and the page carries every byte to its users.
+std::string withoutCommentLines(std::string_view script) {
+    std::string kept;
+    while (!script.empty()) {
+        const std::size_t end = std::min(script.find('\n'), script.size());
+        const std::string_view line = script.substr(0, end);
+        const std::size_t first = line.find_first_not_of(" \t");
+        if (first == std::string_view::npos || !line.substr(first).starts_with("//"))
+            kept.append(line).push_back('\n');
+        script.remove_prefix(std::min(end + 1, script.size()));
+    }
+    return kept;
+}
+
 bool readFile(const std::string& path, std::string& contents) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
@@ -391,7 +406,7 @@ int main(int argc, char** argv) {
             std::cerr << "quorvel-page: cannot read --script " << path << "\n";
             return 2;
         }
-        script += part + "\n";
+        script += withoutCommentLines(part) + "\n";
     }
     if (!options.contains("--page")) {
         std::cerr << "quorvel-page: usage: --style F --print-style F --script F... --module F "

@@ -66,7 +66,7 @@ JournalDialog::JournalDialog(QWidget* parent) : QDialog(parent) {
     connect(choose, &QPushButton::clicked, this, [this] {
         const QString path = askForFile(this, qt(words::openJournal), qt(words::journalFiles),
                                         lastJournal(), FileUse::Open);
-        if (!path.isEmpty()) open(path);
+        if (!path.isEmpty()) openJournal(path);
     });
     connect(code_, &QLineEdit::textChanged, this, &JournalDialog::showExaminations);
     connect(examinations_, &QListWidget::currentRowChanged, this,
@@ -79,10 +79,10 @@ JournalDialog::JournalDialog(QWidget* parent) : QDialog(parent) {
         emit examinationChosen(journal_->examinations()[shown_[std::size_t(row)]]);
         accept();
     });
-    if (!lastJournal().isEmpty() && QFileInfo::exists(lastJournal())) open(lastJournal());
+    if (!lastJournal().isEmpty() && QFileInfo::exists(lastJournal())) openJournal(lastJournal());
 }
 
-void JournalDialog::open(const QString& path) {
+void JournalDialog::openJournal(const QString& path) {
     auto read = batch::readJournal(path.toStdString());
     journal_.reset();
     if (const auto* problem = std::get_if<std::string>(&read)) {

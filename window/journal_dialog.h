@@ -23,7 +23,7 @@ class JournalDialog : public QDialog {
     explicit JournalDialog(QWidget* parent);
 
     // Reads the journal at path; a journal that cannot be read is said so.
-    void open(const QString& path);
+    void openJournal(const QString& path);
 
    signals:
     void examinationChosen(const quorvel::batch::JournalExamination& examination);

@@ -58,47 +58,12 @@ std::string withMark(std::string_view typed, char mark) {
 
 // The row as a record of the journal (in UTF-8, without its line end).
 std::string journalRecord(const TextTableForm& form, const JournalRow& row) {
-    const auto mapped = mapColumns(form.header);
-    const ColumnMap& columns = std::get<ColumnMap>(mapped);  // the scorer mapped it
-    std::vector<std::string> fields(form.header.size());
-    const bool male = row.entries.scores.sex == Sex::Male;
-    fields[columns.sex] = male ? "мужской" : "женский";
-    for (std::size_t box = 0; box < entryBoxCount; ++box)
-        fields[columns.entries[box]] = withMark(row.entries.typed[box], form.decimalMark);
-    const auto text = [](const std::string& value) {
-        return readsAsFormula(value) ? "'" + value : value;
-    };
-    for (std::size_t column = 0; column < form.header.size(); ++column) {
-        const std::string name = foldForMatching(form.header[column]);
-        for (const auto& [own, value] :
-             {std::pair{journalCodeColumn, text(row.code)},
-              std::pair{journalDateColumn, row.examinedOn}, std::pair{journalFormColumn, row.form},
-              std::pair{journalExaminerColumn, text(row.examiner)}}) {
-            if (name == foldForMatching(own)) fields[column] = value;
-        }
-    }
-    // The results as the scorer writes them, in the result columns there are.
-    const std::vector<std::string_view> views(fields.begin(), fields.end());
-    RowResult result;
-    scoreRow(views, fields.size(), columns, result);
-    std::vector<std::optional<std::string>> resultFields(fields.size());
-    const ResultLayout layout = layOut(form.header, false);
-    for (std::size_t r = 0; r < layout.places.size(); ++r) {
-        for (const std::size_t place : layout.places[r]) {
-            if (place >= fields.size()) continue;
-            std::string field;
-            appendResultField(field, result, resultColumns()[r], form.decimalMark, form.delimiter,
-                              true);
-            resultFields[place] = std::move(field);
-        }
-    }
     std::string record;
+    const std::vector<JournalField> fields =
+        journalFields(form.header, form.decimalMark, row, true);
     for (std::size_t column = 0; column < fields.size(); ++column) {
         if (column > 0) record += form.delimiter;
-        if (resultFields[column])
-            record += *resultFields[column];
-        else
-            writeField(record, fields[column], form.delimiter);
+        writeField(record, fields[column].text, form.delimiter);
     }
     return record;
 }
@@ -110,6 +75,47 @@ std::string encoded(const std::string& text, Encoding encoding) {
 }
 
 }  // namespace
+
+std::vector<JournalField> journalFields(const std::vector<std::string>& header, char decimalMark,
+                                        const JournalRow& row, bool csv) {
+    const auto mapped = mapColumns(header);
+    const ColumnMap& columns = std::get<ColumnMap>(mapped);  // the scorer mapped it
+    std::vector<JournalField> fields(header.size());
+    const bool male = row.entries.scores.sex == Sex::Male;
+    fields[columns.sex].text = male ? "мужской" : "женский";
+    for (std::size_t box = 0; box < entryBoxCount; ++box)
+        fields[columns.entries[box]] = {withMark(row.entries.typed[box], decimalMark), true};
+    const auto text = [csv](const std::string& value) {
+        return csv && readsAsFormula(value) ? "'" + value : value;
+    };
+    for (std::size_t column = 0; column < header.size(); ++column) {
+        const std::string name = foldForMatching(header[column]);
+        for (const auto& [own, value] :
+             {std::pair{journalCodeColumn, text(row.code)},
+              std::pair{journalDateColumn, row.examinedOn}, std::pair{journalFormColumn, row.form},
+              std::pair{journalExaminerColumn, text(row.examiner)}}) {
+            if (name == foldForMatching(own)) fields[column].text = value;
+        }
+    }
+    // The results as the scorer writes them, in the result columns there are.
+    std::vector<std::string_view> views;
+    views.reserve(fields.size());
+    for (const JournalField& field : fields) views.push_back(field.text);
+    RowResult result;
+    scoreRow(views, views.size(), columns, result);
+    const ResultLayout layout = layOut(header, false);
+    for (std::size_t r = 0; r < layout.places.size(); ++r) {
+        const ResultColumn& column = resultColumns()[r];
+        for (const std::size_t place : layout.places[r]) {
+            if (place >= fields.size()) continue;
+            JournalField field{
+                {}, column.kind != ResultKind::Verdict && column.kind != ResultKind::Error};
+            appendResultField(field.text, result, column, decimalMark, ';', false);
+            fields[place] = std::move(field);
+        }
+    }
+    return fields;
+}
 
 std::optional<std::string> journalWithRow(std::string_view bytes, const std::string& name,
                                           const JournalRow& row, std::string& problem) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "scored_entries.h"
 
@@ -19,6 +20,21 @@ struct JournalRow {
     std::string examiner;
     ScoredEntries entries;
 };
+
+// One field of a row added to a journal: its text, and whether it is a
+// number (a book's number cell).
+struct JournalField {
+    std::string text;
+    bool number = false;
+};
+
+// The row's fields in a journal's columns (header): the entries as typed
+// with that decimal mark, the sex, the journal's own columns, the results as
+// the scorer writes them where the journal has result columns. For a CSV
+// journal a text that a spreadsheet would take for a formula is kept after
+// an apostrophe.
+std::vector<JournalField> journalFields(const std::vector<std::string>& header, char decimalMark,
+                                        const JournalRow& row, bool csv);
 
 // The journal's bytes with the row at their end, in the journal's own
 // columns, delimiter, encoding, line ends and decimal mark (result columns

@@ -47,6 +47,15 @@ struct TextTableForm {
     std::vector<std::string> header;
 };
 
+// Where a book's table stands, once its sheet is read: what a row added to
+// it must follow.
+struct BookTableForm {
+    std::string part;       // the archive's part that holds the sheet
+    std::size_t table = 0;  // which of the part's tables (an .ods content holds them all)
+    std::vector<std::string> header;
+    std::size_t lastRow = 0;  // the last row with anything in it, from 1
+};
+
 // What the rows came to, a stretch at a time in table order, for a caller
 // that shows it as it goes (the page's progress and summary).
 class RowReport {
@@ -60,8 +69,10 @@ class RowReport {
     // A book's sheets that its user sees, in order, once they are read (so
     // that a front end can offer the others), whether or not it is scored.
     virtual void bookSheets(const std::vector<std::string>& visible) { (void)visible; }
-    // A text table's form, once its header is found.
+    // A text table's form, once its header is found; a book table's, once
+    // its sheet is read.
     virtual void textTable(const TextTableForm& form) { (void)form; }
+    virtual void bookTable(const BookTableForm& form) { (void)form; }
 };
 
 struct ScoreOptions {

@@ -4,14 +4,12 @@
 
 #include <algorithm>
 
+#include "workbook_namespaces.h"
 #include "workbook_steps.h"
 
 namespace quorvel::batch {
 namespace {
 
-constexpr std::string_view officeNs = "urn:oasis:names:tc:opendocument:xmlns:office:1.0";
-constexpr std::string_view tableNs = "urn:oasis:names:tc:opendocument:xmlns:table:1.0";
-constexpr std::string_view textNs = "urn:oasis:names:tc:opendocument:xmlns:text:1.0";
 constexpr std::string_view styleNs = "urn:oasis:names:tc:opendocument:xmlns:style:1.0";
 constexpr std::string_view calcextNs =
     "urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0";

@@ -72,6 +72,8 @@ int scoreBook(WorkbookArchive& archive, WorkbookOutput& output, ErrorOutput& err
         return refuseRun(err, name + ": " + problem->first, message);
     }
     if (!editor.finish()) return refuseRun(err, name, editor.failure());
+    if (options.report)
+        options.report->bookTable({sheetPath, scorer.table(), scorer.header(), scorer.lastRow()});
     if (const std::string problem = output.write(archive.entries(), sheetPath); !problem.empty())
         return refuseRun(err, name, problem);
     return scorer.allScored() ? exitScored : exitSomeRefused;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "markup_text.h"
+#include "workbook_namespaces.h"
 #include "workbook_steps.h"
 #include "xml_markup.h"
 
@@ -17,10 +18,6 @@ void appendXmlText(std::string& out, std::string_view text, bool attribute) {
 }
 
 namespace {
-
-constexpr std::string_view tableNs = "urn:oasis:names:tc:opendocument:xmlns:table:1.0";
-constexpr std::string_view officeNs = "urn:oasis:names:tc:opendocument:xmlns:office:1.0";
-constexpr std::string_view textNs = "urn:oasis:names:tc:opendocument:xmlns:text:1.0";
 
 struct Token {
     MarkupKind kind;

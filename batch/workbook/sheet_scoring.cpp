@@ -39,6 +39,7 @@ SheetScorer::SheetScorer(SheetEditor& editor, const ScoreOptions& options)
 
 void SheetScorer::beginSheet(std::string_view name, std::size_t position) {
     sheet_ = name;
+    table_ = position;
     editor_.chooseSheet(position);
 }
 
@@ -69,6 +70,7 @@ bool SheetScorer::lookForHeader(const SheetRow& row) {
     // of the sheet moves; columns named as results are filled again.
     const std::vector<std::string> names = fieldsOf(row, std::max(width, editor_.usedColumns()));
     layout_ = layOut(names, options_.raw);
+    header_ = names;
     if (layout_.header.size() > sheetColumnLimit) {
         problem_ = std::pair{where(row.number),
                              "на листе нет места для столбцов результатов: занят его последний "
@@ -98,6 +100,7 @@ bool SheetScorer::lookForHeader(const SheetRow& row) {
 
 bool SheetScorer::row(const SheetRow& row) {
     if (problem_) return false;
+    if (!row.empty()) lastRow_ = row.number + row.repeat - 1;
     if (columns_) {
         RowEdit edit;
         if (!row.empty() && !isBlank(row)) {

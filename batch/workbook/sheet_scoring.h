@@ -37,6 +37,11 @@ class SheetScorer : public RowSink {
     std::optional<std::pair<std::string, std::string>> finish();
 
     bool allScored() const { return refused_ == 0; }
+    // Where the table stands: its header's names, its last row with
+    // anything in it, which of the part's tables it is.
+    const std::vector<std::string>& header() const { return header_; }
+    std::size_t lastRow() const { return lastRow_; }
+    std::size_t table() const { return table_; }
     bool headerFound() const { return columns_.has_value(); }
     std::size_t scored() const { return scored_; }
     std::size_t refused() const { return refused_; }
@@ -64,6 +69,8 @@ class SheetScorer : public RowSink {
     // and the person at hand.
     SheetColumns sheetColumns_;
     ScoredEntries subject_;
+    std::vector<std::string> header_;
+    std::size_t lastRow_ = 0, table_ = 0;
 };
 
 }  // namespace quorvel::batch

@@ -369,31 +369,45 @@ class SheetDialogTest : public QObject {
         QVERIFY(!QFile::exists(gone));
     }
 
-    // A journal kept as a book (openpyxl's, its days date cells) gives the
-    // retest its history and «Журнал…» its examinations; a row goes into no
-    // book: its line, the book as it was.
-    void aBookJournalIsReadButNotAddedTo() {
+    // A journal kept as a book (openpyxl's .xlsx, its days date cells, and
+    // LibreOffice's .ods of it) gives the retest its history and «Журнал…»
+    // its examinations, and takes the row after its last one: only the
+    // sheet's part changes, and the book reopens with the row's cells.
+    void aJournalKeptAsABookTakesTheRow_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("xlsx") << "xlsx";
+        QTest::newRow("ods") << "ods";
+    }
+    void aJournalKeptAsABookTakesTheRow() {
+        QFETCH(QString, kind);
         QTemporaryDir directory;
-        const QString book = directory.filePath("журнал.xlsx");
+        const QString made = directory.filePath("made.xlsx");
         run("/usr/bin/python3",
             {"-c",
              "import datetime, sys, openpyxl\n"
              "book = openpyxl.Workbook(); sheet = book.active\n"
              "sheet.append(['Шифр', 'Дата обследования', 'Пол', 'Возраст'] + "
-             "'A B C E F G H I L M N O Q1 Q2 Q3 Q4'.split())\n"
+             "'A B C E F G H I L M N O Q1 Q2 Q3 Q4'.split() + ['FW1', 'Psex'])\n"
              "sheet.append(['K-9', datetime.date(2025, 3, 4), 'ж', 29] + [3] * 16)\n"
              "book.save(sys.argv[1])",
-             book});
-        QFile file(book);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray bytes = file.readAll();
-        file.close();
+             made});
+        const QString before = directory.filePath("before." + kind);
+        if (kind == "ods") {
+            run("soffice",
+                {"-env:UserInstallation=file://" + directory.filePath("profile"), "--headless",
+                 "--convert-to", "ods", "--outdir", directory.path(), made});
+            QVERIFY(QFile::rename(directory.filePath("made.ods"), before));
+        } else {
+            QVERIFY(QFile::copy(made, before));
+        }
+        const QString book = directory.filePath("журнал." + kind);
+        QVERIFY(QFile::copy(before, book));
         rememberJournal(book);
         const auto window = startWindow();
         typeEntries(window.get(), "30", "5");
         control<QRadioButton>(window.get(), "Women")->click();
         enter(window.get());
-        QString status;
+        QString status, added;
         QStringList listed;
         MessageBoxCloser closer;
         DialogAnswers answers;
@@ -409,16 +423,40 @@ class SheetDialogTest : public QObject {
             status = control<QLabel>(dialog, "sheetStatus")->text();
             click(dialog, "sheetJournal");
             click(dialog, "sheetToJournal");
+            added = control<QLabel>(dialog, "sheetStatus")->text();
             dialog->reject();
         });
         pressCtrlP(window.get());
-        QCOMPARE(status, QString("Из журнала «журнал.xlsx» на листе прежних обследований: 1."));
+        QCOMPARE(closer.shown().size(), 0);
+        QCOMPARE(status, "Из журнала «журнал." + kind + "» на листе прежних обследований: 1.");
         QCOMPARE(listed, QStringList{"04.03.2025: женский, возраст 29"});
-        QCOMPARE(closer.shown().size(), 1);
-        QVERIFY2(closer.shown()[0].text.contains("строки добавляются только в журнал CSV"),
-                 qPrintable(closer.shown()[0].text));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), bytes);
+        QCOMPARE(added, "Обследование добавлено в журнал «журнал." + kind + "».");
+
+        // Read back: the parts that changed, and the last row as openpyxl reads
+        // the book (an .ods through LibreOffice's .xlsx of it).
+        const QString read = run(
+            "/usr/bin/python3",
+            {"-c",
+             "import pathlib, subprocess, sys, tempfile, zipfile, openpyxl\n"
+             "journal, before = sys.argv[1], sys.argv[2]\n"
+             "old, new = zipfile.ZipFile(before), zipfile.ZipFile(journal)\n"
+             "print([n for n in new.namelist() if n not in old.namelist() or "
+             "old.read(n) != new.read(n)])\n"
+             "path = journal\n"
+             "if journal.endswith('.ods'):\n"
+             "    out = tempfile.mkdtemp()\n"
+             "    subprocess.run(['soffice', f'-env:UserInstallation=file://{out}/p', '--headless',"
+             " '--convert-to', 'xlsx', '--outdir', out, journal], check=True, "
+             "capture_output=True)\n"
+             "    path = str(pathlib.Path(out) / (pathlib.Path(journal).stem + '.xlsx'))\n"
+             "rows = list(openpyxl.load_workbook(path).active.iter_rows(values_only=True))\n"
+             "print(len(rows), repr(rows[-1]))",
+             book, before});
+        const QString part = kind == "ods" ? "content.xml" : "xl/worksheets/sheet1.xml";
+        const QString fw1 = control<QLineEdit>(window.get(), "FW1")->text();
+        QCOMPARE(read, "['" + part + "']\n3 ('K-9', '04.03.2026', 'женский', 30, " +
+                           QString("5, ").repeated(16) + fw1 + ", '" +
+                           control<QLineEdit>(window.get(), "Psex")->text() + "')\n");
     }
 
     // Ctrl+Z right after "Сброс" or Esc brings the entries (and the sex) back

@@ -11,7 +11,9 @@
 #include <optional>
 
 #include "byte_stream.h"
+#include "journal_scoring.h"
 #include "output_file.h"
+#include "row_appending.h"
 #include "workbook_signature.h"
 #include "zip_workbook.h"
 
@@ -132,6 +134,92 @@ std::optional<WorkbookSignature> bookSignature(std::string_view bytes) {
 
 }  // namespace
 
+namespace {
+
+// A book journal's table, as the scorer read it.
+class BookFormCaught : public RowReport {
+   public:
+    void rows(std::size_t, const std::vector<std::pair<std::size_t, std::string>>&) override {}
+    void bookTable(const BookTableForm& form) override { form_ = form; }
+    const std::optional<BookTableForm>& form() const { return form_; }
+
+   private:
+    std::optional<BookTableForm> form_;
+};
+
+// The book at path, opened for libzip; nothing, with problem set, if it cannot be.
+std::unique_ptr<ZipWorkbook> openBook(const std::string& path, std::string& problem) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        problem = journalLine(path, std::strerror(errno));
+        return nullptr;
+    }
+    return std::make_unique<ZipWorkbook>(fd);
+}
+
+// The row as a book's cells: numbers as number cells, the rest as text.
+std::vector<AddedCell> bookCells(const BookTableForm& form, const JournalRow& row) {
+    std::vector<AddedCell> cells;
+    const std::vector<JournalField> fields = journalFields(form.header, '.', row, false);
+    for (std::size_t column = 0; column < fields.size(); ++column) {
+        std::string_view text = fields[column].text;
+        if (text.empty()) continue;
+        if (fields[column].number && text.starts_with('+')) text.remove_prefix(1);
+        cells.push_back(
+            {column,
+             {fields[column].number ? CellKind::Number : CellKind::Text, std::string(text)}});
+    }
+    return cells;
+}
+
+// The book journal at path with the row after its table's last row, written
+// into outFd: only the sheet's part changes, every other entry is copied as
+// it is stored. False, with problem set, when it cannot take the row.
+bool addToBook(const std::string& path, const JournalRow& row, int outFd, std::string& problem) {
+    std::optional<BookTableForm> form;
+    {
+        const std::unique_ptr<ZipWorkbook> book = openBook(path, problem);
+        if (!book) return false;
+        BookFormCaught caught;
+        ScoreOptions options = journalOptions();
+        options.report = &caught;
+        UnwrittenBook unwritten;
+        CaughtLines err;
+        if (scoreWorkbook(*book, unwritten, err, path, "", options) == exitFormatError ||
+            !caught.form()) {
+            problem = err.first();
+            return false;
+        }
+        form = caught.form();
+    }
+    const std::unique_ptr<ZipWorkbook> book = openBook(path, problem);
+    if (!book) return false;
+    const std::optional<WorkbookKind> kind = workbookKind(book->entries());
+    StringSink part;
+    if (!kind || !book->read(form->part, part)) {
+        problem = journalLine(path, book->problem().empty() ? notAWorkbook : book->problem());
+        return false;
+    }
+    const std::optional<std::string> added = withRowAdded(
+        *kind, part.bytes(), form->table, form->lastRow, bookCells(*form, row), problem);
+    if (!added) {
+        problem = journalLine(path, problem, "; журнал не изменён");
+        return false;
+    }
+    ZipWorkbookOutput output(outFd, path, *book);
+    if (!output.sheetPart().write(*added)) {
+        problem = journalLine(path, output.sheetPart().error(), "; журнал не изменён");
+        return false;
+    }
+    if (const std::string failed = output.write(book->entries(), form->part); !failed.empty()) {
+        problem = journalLine(path, failed, "; журнал не изменён");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::variant<Journal, std::string> readJournal(const std::string& path) {
     std::string bytes, problem;
     if (!readJournalFile(path, bytes, problem)) return problem;
@@ -165,16 +253,25 @@ std::string appendToJournal(const std::string& path, const JournalRow& row) {
             return path + ": журнал только для чтения; строка не добавлена";
         std::string bytes, problem;
         if (before.exists && !readJournalFile(path, bytes, problem)) return problem;
-        // Books are read as journals but not yet added to: a row of their
-        // own form would have to go into the sheet's part.
+        const std::optional<WorkbookSignature> book = bookSignature(bytes);
+        if (book && book != WorkbookSignature::Zip) {
+            const std::variant<Journal, std::string> refused = readJournal(path);
+            return std::get<std::string>(refused);
+        }
         const bool namedAsBook = path.ends_with(".xlsx") || path.ends_with(".ods");
-        if (bookSignature(bytes) || (!before.exists && namedAsBook))
-            return journalLine(path, bookNotAddedTo);
-        const std::optional<std::string> journal = journalWithRow(bytes, path, row, problem);
-        if (!journal) return problem;
+        if (!before.exists && namedAsBook) return journalLine(path, newBookJournal);
+        std::optional<std::string> journal;
+        if (!book) {
+            journal = journalWithRow(bytes, path, row, problem);
+            if (!journal) return problem;
+        }
         std::optional<OutputFile> out = OutputFile::open(path, problem);
         if (!out) return journalLine(path, problem);
-        if (!writeAll(out->fd(), *journal, problem) || fsync(out->fd()) != 0) {
+        if (book && !addToBook(path, row, out->fd(), problem)) {
+            out->abandon();
+            return problem;
+        }
+        if ((journal && !writeAll(out->fd(), *journal, problem)) || fsync(out->fd()) != 0) {
             if (problem.empty()) problem = std::strerror(errno);
             out->abandon();
             return journalLine(path, problem, "; журнал не изменён");

@@ -18,10 +18,10 @@ inline constexpr std::size_t journalSizeLimit = std::size_t(256) << 20;
 // Reads the whole journal; false, with problem set, when it cannot.
 bool readJournalFile(const std::string& path, std::string& bytes, std::string& problem);
 
-// Why a row goes into no book: a journal is added to as CSV.
-inline constexpr std::string_view bookNotAddedTo =
-    "строки добавляются только в журнал CSV; книга .xlsx или .ods читается как журнал, но не "
-    "дополняется (сохраните её как CSV); журнал не изменён";
+// A new journal is begun as CSV; a book is a journal once its user made it.
+inline constexpr std::string_view newBookJournal =
+    "новый журнал начинается как таблица CSV (выберите имя .csv); книгу .xlsx или .ods с "
+    "заголовком журнала можно вести как журнал, открыв её";
 
 // The journal at path (a CSV table or a book's first visible sheet), or the
 // one line why it cannot be read.

@@ -115,7 +115,6 @@ inline constexpr std::string_view toJournal = "В журнал…";
 inline constexpr std::string_view journal = "Журнал…";
 inline constexpr std::string_view close = "Закрыть";
 inline constexpr std::string_view journalFiles = "Журнал (*.csv *.xlsx *.ods)";
-inline constexpr std::string_view journalCsvFiles = "Журнал CSV (*.csv)";  // what rows go into
 inline constexpr std::string_view pdfFiles = "PDF (*.pdf)";
 inline constexpr std::string_view added = "Обследование добавлено в журнал «{name}».";
 inline constexpr std::string_view earlierShown =

@@ -217,7 +217,7 @@ void SheetDialog::addToJournal() {
             ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + "/" +
                   qt(words::journalTitle) + ".csv"
             : lastJournal();
-    const QString path = askForFile(this, qt(words::toJournal), qt(words::journalCsvFiles), start,
+    const QString path = askForFile(this, qt(words::toJournal), qt(words::journalFiles), start,
                                     FileUse::AddTo, "csv");
     if (path.isEmpty()) return;
     // The journal kept until now is gone (a drive not there, say): a new one

@@ -27,23 +27,11 @@ class FormCaught : public RowReport {
 
 // A new journal's header: its own columns, the entries, the results.
 TextTableForm newJournalForm() {
-    TextTableForm form{.encoding = Encoding::Utf8WithBom,
-                       .delimiter = ';',
-                       .decimalMark = ',',
-                       .lineEnd = "\r\n",
-                       .header = {}};
-    for (const std::string_view name :
-         {journalCodeColumn, journalDateColumn, journalFormColumn, journalExaminerColumn})
-        form.header.emplace_back(name);
-    form.header.emplace_back("Пол");
-    form.header.emplace_back("Возраст");
-    for (std::size_t box = 1; box < entryBoxCount; ++box)
-        form.header.emplace_back(entryBoxNames[box]);
-    for (const ResultColumn& column : resultColumns()) {
-        if (column.kind == ResultKind::Shown || column.kind == ResultKind::Verdict)
-            form.header.push_back(column.name);
-    }
-    return form;
+    return {.encoding = Encoding::Utf8WithBom,
+            .delimiter = ';',
+            .decimalMark = ',',
+            .lineEnd = "\r\n",
+            .header = newJournalHeader()};
 }
 
 // An entry as the journal writes numbers: the typed text, trimmed, with
@@ -75,6 +63,21 @@ std::string encoded(const std::string& text, Encoding encoding) {
 }
 
 }  // namespace
+
+std::vector<std::string> newJournalHeader() {
+    std::vector<std::string> header;
+    for (const std::string_view name :
+         {journalCodeColumn, journalDateColumn, journalFormColumn, journalExaminerColumn})
+        header.emplace_back(name);
+    header.emplace_back("Пол");
+    header.emplace_back("Возраст");
+    for (std::size_t box = 1; box < entryBoxCount; ++box) header.emplace_back(entryBoxNames[box]);
+    for (const ResultColumn& column : resultColumns()) {
+        if (column.kind == ResultKind::Shown || column.kind == ResultKind::Verdict)
+            header.push_back(column.name);
+    }
+    return header;
+}
 
 std::vector<JournalField> journalFields(const std::vector<std::string>& header, char decimalMark,
                                         const JournalRow& row, bool csv) {

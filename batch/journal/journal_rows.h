@@ -21,6 +21,9 @@ struct JournalRow {
     ScoredEntries entries;
 };
 
+// A new journal's header: its own columns, the entries, the results shown.
+std::vector<std::string> newJournalHeader();
+
 // One field of a row added to a journal: its text, and whether it is a
 // number (a book's number cell).
 struct JournalField {

@@ -142,6 +142,25 @@ TEST_F(JournalFiles, ANewJournalIsCsvWithAByteOrderMarkAndSemicolons) {
     EXPECT_EQ(rescored.substr(rescored.find('\n') + 1), line.substr(0, line.size() - 1) + ";\r\n");
 }
 
+// A new journal named as a book is that book, read back as the scorer reads
+// books, row after row.
+TEST_F(JournalFiles, ANewJournalNamedAsABookIsThatBook) {
+    for (const std::string name : {"new.xlsx", "new.ods"}) {
+        const std::string journal = path(name);
+        ASSERT_EQ(appendToJournal(journal, row("B-1", "01.01.2026", person(Sex::Male, "30", "5"))),
+                  "");
+        ASSERT_EQ(appendToJournal(journal, row("B-1", "02.02.2026", person(Sex::Male, "31", "7"))),
+                  "");
+        EXPECT_TRUE(bytesOf(journal).starts_with("PK")) << name;
+        const auto read = readJournal(journal);
+        ASSERT_TRUE(std::holds_alternative<Journal>(read)) << std::get<std::string>(read);
+        const auto& examinations = std::get<Journal>(read).examinations();
+        ASSERT_EQ(examinations.size(), 2U) << name;
+        EXPECT_EQ(examinations[1].examinedOn, "02.02.2026");
+        EXPECT_EQ(examinations[1].entries.scores.shown, person(Sex::Male, "31", "7").scores.shown);
+    }
+}
+
 // Journals that cannot take a row: one line, and the journal as it was.
 TEST_F(JournalFiles, AJournalThatCannotTakeARowIsLeftAsItWas) {
     const ScoredEntries man = person(Sex::Male, "40", "7");

@@ -1,7 +1,7 @@
 #include "row_appending.h"
 
 #include <algorithm>
-#include <charconv>
+#include <initializer_list>
 
 #include "sheet_editing.h"
 #include "workbook_namespaces.h"
@@ -84,6 +84,8 @@ class RowAdder : public MarkupHandler {
         if (isTable(name)) {
             inTable_ = ods_ ? tables_++ == table_ : true;
             tableDepth_ = depth_;
+            afterLastRow_ = out_.size() + bytes.size();
+            rowSeen_ = false;
             if (inTable_ && empty) {
                 // <sheetData/>: no rows yet.
                 std::string open(bytes);
@@ -154,9 +156,18 @@ class RowAdder : public MarkupHandler {
         if (depth_ == rowDepth_) {
             rowDepth_ = 0;
             if (inTable_) afterLastRow_ = out_.size();
+            rowSeen_ = inTable_;
         }
+        // A table's columns come before its rows: a table of none yet
+        // takes the row after them.
+        if (inTable_ && !rowSeen_ && depth_ == tableDepth_ + 1) afterLastRow_ = out_.size();
         if (ods_) scope_.closeTo(depth_ - 1);
         --depth_;
+    }
+
+    // Appends pieces of markup to the part.
+    void put(std::initializer_list<std::string_view> pieces) {
+        for (const std::string_view piece : pieces) out_.append(piece);
     }
 
     // The added row, its elements in the prefix of the sheet's own (an .ods
@@ -164,22 +175,23 @@ class RowAdder : public MarkupHandler {
     void add(std::string_view prefix) {
         added_ = true;
         if (ods_) return addOdsRow();
-        const std::string row = qualified(prefix, "row"), c = qualified(prefix, "c");
-        out_ += "<" + row + " r=\"" + std::to_string(row_) + "\">";
+        const std::string row = qualified(prefix, "row"), c = qualified(prefix, "c"),
+                          v = qualified(prefix, "v"), t = qualified(prefix, "t"),
+                          is = qualified(prefix, "is"), number = std::to_string(row_);
+        put({"<", row, " r=\"", number, "\">"});
         for (const AddedCell& added : cells_) {
-            const std::string reference = columnLetters(added.column) + std::to_string(row_);
+            const std::string reference = columnLetters(added.column) + number;
             if (added.cell.kind == CellKind::Number) {
-                out_ += "<" + c + " r=\"" + reference + "\"><" + qualified(prefix, "v") + ">" +
-                        added.cell.value + "</" + qualified(prefix, "v") + "></" + c + ">";
+                put({"<", c, " r=\"", reference, "\"><", v, ">", added.cell.value, "</", v, "></",
+                     c, ">"});
                 continue;
             }
-            const std::string t = qualified(prefix, "t"), is = qualified(prefix, "is");
-            out_ += "<" + c + " r=\"" + reference + "\" t=\"inlineStr\"><" + is + "><" + t +
-                    " xml:space=\"preserve\">";
+            put({"<", c, " r=\"", reference, "\" t=\"inlineStr\"><", is, "><", t,
+                 " xml:space=\"preserve\">"});
             appendXmlText(out_, added.cell.value, false);
-            out_ += "</" + t + "></" + is + "></" + c + ">";
+            put({"</", t, "></", is, "></", c, ">"});
         }
-        out_ += "</" + row + ">";
+        put({"</", row, ">"});
     }
 
     void addOdsRow() {
@@ -188,27 +200,27 @@ class RowAdder : public MarkupHandler {
         };
         const std::string table = prefix(tableNs, "table"), office = prefix(officeNs, "office"),
                           text = prefix(textNs, "text");
-        const std::string cell = qualified(table, "table-cell"), p = qualified(text, "p");
-        out_ += "<" + qualified(table, "table-row") + ">";
+        const std::string row = qualified(table, "table-row"),
+                          cell = qualified(table, "table-cell"), p = qualified(text, "p");
+        put({"<", row, ">"});
         std::size_t column = 0;
         for (const AddedCell& added : cells_) {
-            if (added.column > column) {
-                out_ += "<" + cell;
-                if (added.column - column > 1)
-                    out_ += " " + qualified(table, "number-columns-repeated") + "=\"" +
-                            std::to_string(added.column - column) + "\"";
-                out_ += "/>";
+            if (added.column > column + 1) {
+                put({"<", cell, " ", qualified(table, "number-columns-repeated"), "=\"",
+                     std::to_string(added.column - column), "\"/>"});
+            } else if (added.column > column) {
+                put({"<", cell, "/>"});
             }
             const bool number = added.cell.kind == CellKind::Number;
-            out_ += "<" + cell + " " + qualified(office, "value-type") + "=\"" +
-                    (number ? "float" : "string") + "\"";
-            if (number) out_ += " " + qualified(office, "value") + "=\"" + added.cell.value + "\"";
-            out_ += "><" + p + ">";
+            put({"<", cell, " ", qualified(office, "value-type"), "=\"",
+                 number ? "float" : "string", "\""});
+            if (number) put({" ", qualified(office, "value"), "=\"", added.cell.value, "\""});
+            put({"><", p, ">"});
             appendXmlText(out_, added.cell.value, false);
-            out_ += "</" + p + "></" + cell + ">";
+            put({"</", p, "></", cell, ">"});
             column = added.column + 1;
         }
-        out_ += "</" + qualified(table, "table-row") + ">";
+        put({"</", row, ">"});
     }
 
     // An .xlsx dimension that covers the added row and its cells.
@@ -224,9 +236,10 @@ class RowAdder : public MarkupHandler {
             std::size_t columns = last->column;
             for (const AddedCell& added : cells_) columns = std::max(columns, added.column);
             const std::size_t rows = std::max(last->row, row_);
-            return withAttribute(bytes, "ref",
-                                 columnLetters(first->column) + std::to_string(first->row) + ":" +
-                                     columnLetters(columns) + std::to_string(rows));
+            std::string widened = columnLetters(first->column);
+            widened.append(std::to_string(first->row)).append(":").append(columnLetters(columns));
+            widened.append(std::to_string(rows));
+            return withAttribute(bytes, "ref", widened);
         }
         return std::string(bytes);
     }
@@ -240,6 +253,7 @@ class RowAdder : public MarkupHandler {
     bool inTable_ = false, added_ = false;
     std::size_t tables_ = 0, nextRow_ = 1;
     std::size_t afterLastRow_ = 0;  // where in out_ the table's last row ended
+    bool rowSeen_ = false;          // a row of the table has ended
     std::string problem_;
 };
 

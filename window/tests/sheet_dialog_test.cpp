@@ -116,6 +116,57 @@ std::function<void(QFileDialog*)> chooseFile(const QString& path, QString* offer
     };
 }
 
+// The parts of a book that differ from an earlier copy of it, as Python lists them.
+QString changedParts(const QString& before, const QString& after) {
+    return run("/usr/bin/python3",
+               {"-c",
+                "import sys, zipfile\n"
+                "old, new = zipfile.ZipFile(sys.argv[1]), zipfile.ZipFile(sys.argv[2])\n"
+                "print([n for n in new.namelist() if n not in old.namelist() or "
+                "old.read(n) != new.read(n)])",
+                before, after});
+}
+
+// How many rows a book's first sheet has and its last, as openpyxl reads
+// it (an .ods through LibreOffice's .xlsx of it).
+QString rowsOf(const QString& book) {
+    return run("/usr/bin/python3",
+               {"-c",
+                "import pathlib, subprocess, sys, tempfile, openpyxl\n"
+                "path = sys.argv[1]\n"
+                "if path.endswith('.ods'):\n"
+                "    out = tempfile.mkdtemp()\n"
+                "    subprocess.run(['soffice', f'-env:UserInstallation=file://{out}/p', "
+                "'--headless', '--convert-to', 'xlsx', '--outdir', out, path], check=True, "
+                "capture_output=True)\n"
+                "    path = str(pathlib.Path(out) / (pathlib.Path(path).stem + '.xlsx'))\n"
+                "rows = list(openpyxl.load_workbook(path).active.iter_rows(values_only=True))\n"
+                "print(len(rows), repr(rows[-1]))",
+                book});
+}
+
+// The row a journal book holds for the window's result, every factor 5,
+// as rowsOf gives it: its own columns, the sex, the entries, the results
+// the window shows (a journal made by the program has all twelve scales).
+QString expectedRow(QWidget* window, const QString& code, const QString& day, const QString& form,
+                    const QString& examiner) {
+    const bool woman = control<QRadioButton>(window, "Women")->isChecked();
+    QString row = "('" + code + "', '" + day + "', ";
+    if (!form.isEmpty()) row += "'" + form + "', '" + examiner + "', ";
+    row += QString(woman ? "'женский'" : "'мужской'") + ", 30, " + QString("5, ").repeated(16);
+    if (form.isEmpty()) {  // a journal with FW1 and Psex alone
+        row += control<QLineEdit>(window, "FW1")->text();
+    } else {
+        QStringList scales;
+        for (const char* name : {"FM1", "FM2", "FM3", "FM4", "FM5", "FM6"})
+            scales << (woman ? "None" : control<QLineEdit>(window, name)->text());
+        for (const char* name : {"FW1", "FW2", "FW3", "FW4", "FW5", "FW6"})
+            scales << (woman ? control<QLineEdit>(window, name)->text() : "None");
+        row += scales.join(", ");
+    }
+    return row + ", '" + control<QLineEdit>(window, "Psex")->text() + "')\n";
+}
+
 int pdfPages(const QString& pdf) {
     const QString info = run("pdfinfo", {pdf});
     const auto match = QRegularExpression("Pages:\\s+(\\d+)\\n").match(info);
@@ -432,31 +483,30 @@ class SheetDialogTest : public QObject {
         QCOMPARE(listed, QStringList{"04.03.2025: женский, возраст 29"});
         QCOMPARE(added, "Обследование добавлено в журнал «журнал." + kind + "».");
 
-        // Read back: the parts that changed, and the last row as openpyxl reads
-        // the book (an .ods through LibreOffice's .xlsx of it).
-        const QString read = run(
-            "/usr/bin/python3",
-            {"-c",
-             "import pathlib, subprocess, sys, tempfile, zipfile, openpyxl\n"
-             "journal, before = sys.argv[1], sys.argv[2]\n"
-             "old, new = zipfile.ZipFile(before), zipfile.ZipFile(journal)\n"
-             "print([n for n in new.namelist() if n not in old.namelist() or "
-             "old.read(n) != new.read(n)])\n"
-             "path = journal\n"
-             "if journal.endswith('.ods'):\n"
-             "    out = tempfile.mkdtemp()\n"
-             "    subprocess.run(['soffice', f'-env:UserInstallation=file://{out}/p', '--headless',"
-             " '--convert-to', 'xlsx', '--outdir', out, journal], check=True, "
-             "capture_output=True)\n"
-             "    path = str(pathlib.Path(out) / (pathlib.Path(journal).stem + '.xlsx'))\n"
-             "rows = list(openpyxl.load_workbook(path).active.iter_rows(values_only=True))\n"
-             "print(len(rows), repr(rows[-1]))",
-             book, before});
         const QString part = kind == "ods" ? "content.xml" : "xl/worksheets/sheet1.xml";
-        const QString fw1 = control<QLineEdit>(window.get(), "FW1")->text();
-        QCOMPARE(read, "['" + part + "']\n3 ('K-9', '04.03.2026', 'женский', 30, " +
-                           QString("5, ").repeated(16) + fw1 + ", '" +
-                           control<QLineEdit>(window.get(), "Psex")->text() + "')\n");
+        QCOMPARE(changedParts(before, book), "['" + part + "']\n");
+        QCOMPARE(rowsOf(book), "3 " + expectedRow(window.get(), "K-9", "04.03.2026", "", ""));
+    }
+
+    // A new journal named .xlsx or .ods is that book: the header and the row.
+    void aNewJournalNamedAsABookIsThatBook_data() { aJournalKeptAsABookTakesTheRow_data(); }
+    void aNewJournalNamedAsABookIsThatBook() {
+        QFETCH(QString, kind);
+        QTemporaryDir directory;
+        const QString book = directory.filePath("новый." + kind);
+        const auto window = startWindow();
+        typeEntries(window.get(), "30", "5");
+        enter(window.get());
+        DialogAnswers answers;
+        answers.on<QFileDialog>(chooseFile(book));
+        answers.on<SheetDialog>([&](SheetDialog* dialog) {
+            fillFields(dialog, "N-1", QDate(2026, 12, 24), "B", "Петрова");
+            click(dialog, "sheetToJournal");
+            dialog->reject();
+        });
+        pressCtrlP(window.get());
+        QCOMPARE(rowsOf(book),
+                 "2 " + expectedRow(window.get(), "N-1", "24.12.2026", "B", "Петрова"));
     }
 
     // Ctrl+Z right after "Сброс" or Esc brings the entries (and the sex) back

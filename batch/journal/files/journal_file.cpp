@@ -218,6 +218,92 @@ bool addToBook(const std::string& path, const JournalRow& row, int outFd, std::s
     return true;
 }
 
+// A new book journal, .ods or .xlsx: the journal's header in its first row,
+// the examination in its second, on a sheet «Журнал»; written into outFd.
+bool newBook(const std::string& path, bool ods, const JournalRow& row, int outFd,
+             std::string& problem) {
+    constexpr std::string_view sheetName = "Журнал";
+    BookTableForm form{{}, 0, newJournalHeader(), 1};
+    std::vector<AddedCell> header;
+    for (std::size_t column = 0; column < form.header.size(); ++column)
+        header.push_back({column, {CellKind::Text, form.header[column]}});
+    std::string part;
+    if (ods) {
+        part =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content "
+            "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+            "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+            "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.2\">"
+            "<office:body><office:spreadsheet><table:table table:name=\"" +
+            std::string(sheetName) + "\"><table:table-column table:number-columns-repeated=\"" +
+            std::to_string(form.header.size()) +
+            "\"/></table:table></office:spreadsheet></office:body></office:document-content>";
+    } else {
+        part =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet "
+            "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData/>"
+            "</worksheet>";
+    }
+    const WorkbookKind kind = ods ? WorkbookKind::Ods : WorkbookKind::Xlsx;
+    std::optional<std::string> filled = withRowAdded(kind, part, 0, 0, header, problem);
+    if (filled) filled = withRowAdded(kind, *filled, 0, 1, bookCells(form, row), problem);
+    if (!filled) {
+        problem = journalLine(path, problem);
+        return false;
+    }
+    const std::string relationships =
+        "http://schemas.openxmlformats.org/package/2006/relationships";
+    const std::string officeDocument =
+        "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const std::vector<std::pair<std::string, std::string>> parts =
+        ods ? std::vector<std::pair<
+                  std::string,
+                  std::string>>{{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+                                {"META-INF/manifest.xml",
+                                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<manifest:manifest "
+                                 "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:"
+                                 "1.0\" "
+                                 "manifest:version=\"1.2\"><manifest:file-entry "
+                                 "manifest:full-path=\"/\" "
+                                 "manifest:version=\"1.2\" "
+                                 "manifest:media-type=\"application/"
+                                 "vnd.oasis.opendocument.spreadsheet\"/>"
+                                 "<manifest:file-entry manifest:full-path=\"content.xml\" "
+                                 "manifest:media-type=\"text/xml\"/></manifest:manifest>"},
+                                {"content.xml", *filled}}
+            : std::vector<std::pair<std::string, std::string>>{
+                  {"[Content_Types].xml",
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Types "
+                   "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                   "<Default Extension=\"rels\" "
+                   "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                   "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                   "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/"
+                   "vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+                   "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/"
+                   "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/></Types>"},
+                  {"_rels/.rels",
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                   "<Relationships xmlns=\"" +
+                       relationships + "\"><Relationship Id=\"rId1\" Type=\"" + officeDocument +
+                       "/officeDocument\" Target=\"xl/workbook.xml\"/>"
+                       "</Relationships>"},
+                  {"xl/workbook.xml",
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<workbook "
+                   "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                   "xmlns:r=\"" +
+                       officeDocument + "\"><sheets><sheet name=\"" + std::string(sheetName) +
+                       "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+                  {"xl/_rels/workbook.xml.rels",
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                   "<Relationships xmlns=\"" +
+                       relationships + "\"><Relationship Id=\"rId1\" Type=\"" + officeDocument +
+                       "/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+                  {"xl/worksheets/sheet1.xml", *filled}};
+    problem = writeNewBook(outFd, path, parts, ods ? "mimetype" : "");
+    return problem.empty();
+}
+
 }  // namespace
 
 std::variant<Journal, std::string> readJournal(const std::string& path) {
@@ -258,16 +344,17 @@ std::string appendToJournal(const std::string& path, const JournalRow& row) {
             const std::variant<Journal, std::string> refused = readJournal(path);
             return std::get<std::string>(refused);
         }
-        const bool namedAsBook = path.ends_with(".xlsx") || path.ends_with(".ods");
-        if (!before.exists && namedAsBook) return journalLine(path, newBookJournal);
+        const bool newOds = !before.exists && path.ends_with(".ods");
+        const bool newXlsx = !before.exists && path.ends_with(".xlsx");
         std::optional<std::string> journal;
-        if (!book) {
+        if (!book && !newOds && !newXlsx) {
             journal = journalWithRow(bytes, path, row, problem);
             if (!journal) return problem;
         }
         std::optional<OutputFile> out = OutputFile::open(path, problem);
         if (!out) return journalLine(path, problem);
-        if (book && !addToBook(path, row, out->fd(), problem)) {
+        if ((book && !addToBook(path, row, out->fd(), problem)) ||
+            ((newOds || newXlsx) && !newBook(path, newOds, row, out->fd(), problem))) {
             out->abandon();
             return problem;
         }

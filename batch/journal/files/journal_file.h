@@ -18,17 +18,15 @@ inline constexpr std::size_t journalSizeLimit = std::size_t(256) << 20;
 // Reads the whole journal; false, with problem set, when it cannot.
 bool readJournalFile(const std::string& path, std::string& bytes, std::string& problem);
 
-// A new journal is begun as CSV; a book is a journal once its user made it.
-inline constexpr std::string_view newBookJournal =
-    "новый журнал начинается как таблица CSV (выберите имя .csv); книгу .xlsx или .ods с "
-    "заголовком журнала можно вести как журнал, открыв её";
-
 // The journal at path (a CSV table or a book's first visible sheet), or the
 // one line why it cannot be read.
 std::variant<Journal, std::string> readJournal(const std::string& path);
 
-// Adds the row at the end of the journal at path (a new journal where there
-// is no file; see journalWithRow). The new journal is written beside the
+// Adds the row at the end of the journal at path: a CSV table (see
+// journalWithRow), or a book, the row after its first visible sheet's last
+// row with every other byte of the book kept. Where there is no file, a new
+// journal: CSV, or a book of one sheet «Журнал» for a name ending .xlsx or
+// .ods. The new journal is written beside the
 // old and put in its place only when whole, while no other Quorvel appends
 // in that folder; a journal that another program changes meanwhile is read
 // again. Returns "" when the row is in, else the one line why, the journal

@@ -186,7 +186,50 @@ zip_int64_t writeToFile(void* state, void* data, zip_uint64_t length, zip_source
     }
 }
 
+// An archive made anew in the file of target, or nothing with problem set.
+zip_t* openOnFile(FileTarget& target, const std::string& name, std::string& problem) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* file = zip_source_function_create(writeToFile, &target, &error);
+    zip_t* zip = file ? zip_open_from_source(file, ZIP_CREATE | ZIP_TRUNCATE, &error) : nullptr;
+    if (!zip) {
+        if (file) zip_source_free(file);
+        problem = name + ": не удаётся записать книгу (" + zip_error_strerror(&error) + ")";
+    }
+    zip_error_fini(&error);
+    return zip;
+}
+
+std::string failedBook(zip_t* zip, const std::string& name) {
+    std::string message = name + ": не удаётся записать книгу (" + zip_strerror(zip) + ")";
+    zip_discard(zip);
+    return message;
+}
+
 }  // namespace
+
+std::string writeNewBook(int fd, const std::string& name,
+                         const std::vector<std::pair<std::string, std::string>>& parts,
+                         const std::string& stored) {
+    FileTarget target{fd};
+    std::string problem;
+    zip_t* zip = openOnFile(target, name, problem);
+    if (!zip) return problem;
+    for (const auto& [path, bytes] : parts) {
+        zip_source_t* source = zip_source_buffer(zip, bytes.data(), bytes.size(), 0);
+        if (!source) return failedBook(zip, name);
+        const zip_int64_t index = zip_file_add(zip, path.c_str(), source, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            zip_source_free(source);
+            return failedBook(zip, name);
+        }
+        if (path == stored &&
+            zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_STORE, 0) != 0)
+            return failedBook(zip, name);
+    }
+    if (zip_close(zip) != 0) return failedBook(zip, name);
+    return {};
+}
 
 ZipWorkbookOutput::ZipWorkbookOutput(int fd, std::string name, ZipWorkbook& source)
     : fd_(fd), source_(source), name_(std::move(name)), sheet_(std::make_unique<TemporaryFile>()) {}
@@ -202,23 +245,10 @@ std::string ZipWorkbookOutput::write(const std::vector<std::string>& entries,
     if (!sheet_->file || std::fflush(sheet_->file) != 0)
         return std::string("временный файл не записан: ") + std::strerror(errno);
     FileTarget target{fd_};
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* file = zip_source_function_create(writeToFile, &target, &error);
-    zip_t* zip = file ? zip_open_from_source(file, ZIP_CREATE | ZIP_TRUNCATE, &error) : nullptr;
-    if (!zip) {
-        if (file) zip_source_free(file);
-        std::string message =
-            name_ + ": не удаётся записать книгу (" + zip_error_strerror(&error) + ")";
-        zip_error_fini(&error);
-        return message;
-    }
-    zip_error_fini(&error);
-    const auto failed = [&] {
-        std::string message = name_ + ": не удаётся записать книгу (" + zip_strerror(zip) + ")";
-        zip_discard(zip);
-        return message;
-    };
+    std::string problem;
+    zip_t* zip = openOnFile(target, name_, problem);
+    if (!zip) return problem;
+    const auto failed = [&] { return failedBook(zip, name_); };
     zip_t* book = source_.archive_->zip;
     for (zip_uint64_t entry = 0; entry < entries.size(); ++entry) {
         const std::string& path = entries[entry];

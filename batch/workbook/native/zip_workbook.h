@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "score_workbook.h"
 
@@ -28,6 +30,13 @@ class ZipWorkbook : public WorkbookArchive {
     struct Archive;
     std::unique_ptr<Archive> archive_;
 };
+
+// A new book of those parts, in that order, written with libzip into fd (a
+// seekable file of the caller's): every part deflated but the one named
+// stored (an .ods's mimetype). "" when written, else the one line why not.
+std::string writeNewBook(int fd, const std::string& name,
+                         const std::vector<std::pair<std::string, std::string>>& parts,
+                         const std::string& stored);
 
 // A scored book written with libzip into fd, a seekable file that the
 // caller owns and puts in place; name is the output's in messages. The

@@ -14,17 +14,6 @@
 namespace quorvel::batch {
 namespace {
 
-// The journal's form, as the scorer read it.
-class FormCaught : public RowReport {
-   public:
-    void rows(std::size_t, const std::vector<std::pair<std::size_t, std::string>>&) override {}
-    void textTable(const TextTableForm& form) override { form_ = form; }
-    const std::optional<TextTableForm>& form() const { return form_; }
-
-   private:
-    std::optional<TextTableForm> form_;
-};
-
 // A new journal's header: its own columns, the entries, the results.
 TextTableForm newJournalForm() {
     return {.encoding = Encoding::Utf8WithBom,
@@ -136,11 +125,11 @@ std::optional<std::string> journalWithRow(std::string_view bytes, const std::str
     ScoreOptions options = journalOptions();
     options.report = &caught;
     CaughtLines err;
-    if (scoreJournal(bytes, name, options, err) == exitFormatError || !caught.form()) {
+    if (scoreJournal(bytes, name, options, err) == exitFormatError || !caught.text()) {
         problem = err.first();
         return std::nullopt;
     }
-    const TextTableForm& form = *caught.form();
+    const TextTableForm& form = *caught.text();
     const std::string lineEnd = form.lineEnd.empty() ? "\r\n" : form.lineEnd;
     // A last row without its line end gets one first (its bytes as they were).
     std::string text;

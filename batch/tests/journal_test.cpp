@@ -172,7 +172,8 @@ TEST_F(JournalFiles, AJournalThatCannotTakeARowIsLeftAsItWas) {
          "нет столбца \"Шифр\" для журнала"},
         {"no-date.csv", "Шифр;sex;age;A;B;C;E;F;G;H;I;L;M;N;O;Q1;Q2;Q3;Q4\n",
          "нет столбца \"Дата обследования\" для журнала"},
-        {"book.xlsx", std::string("PK\x03\x04", 4) + std::string(60, '\0'), ""},
+        {"book.xlsx", std::string("PK\x03\x04", 4) + std::string(60, '\0'),
+         "архив книги повреждён"},
     };
     for (const auto& c : cases) {
         const std::string journal = path(c.name);

@@ -43,9 +43,12 @@ const quorvelSheetDialog = (() => {
         const made = core.makeSheet(facts());
         sheet.hold(made);
         preview.replaceChildren(...[...byId("sheet").children].map((page) => page.cloneNode(true)));
+        // What the sheet took from the journal, as the fields stand now.
         if (made.problem) status.textContent = filled(words.noHistory, { problem: made.problem });
         else if (made.earlier > 0) status.textContent = filled(words.earlierShown, { name: journal.name, count: made.earlier });
+        else if (journal) status.textContent = journalOpened();
     }
+    const journalOpened = () => filled(words.journalOpened, { name: journal.name, count: journal.examinations.length });
 
     function open() {
         if (!core.hasResult) {
@@ -53,7 +56,7 @@ const quorvelSheetDialog = (() => {
             return;
         }
         if (!day.value) day.value = isoToday();
-        status.textContent = journal ? filled(words.journalOpened, { name: journal.name, count: journal.examinations.length }) : "";
+        status.textContent = journal ? journalOpened() : "";
         dialog.showModal();
         refresh();
         code.focus();
@@ -81,7 +84,7 @@ const quorvelSheetDialog = (() => {
         }
         journal = { name, ...where, examinations: read.examinations };
         codes.replaceChildren(...[...new Set(read.examinations.map((e) => e.code).filter(Boolean))].map((value) => new Option("", value)));
-        status.textContent = filled(words.journalOpened, { name, count: read.examinations.length });
+        status.textContent = journalOpened();
         listExaminations();
         refresh();
         return true;

@@ -196,6 +196,10 @@ class SheetDialog(unittest.TestCase):
         sheet = driver.execute_script("return quorvel.sheet()")
         self.assertIn('id="earlier-profile-1"', sheet)
         self.assertIn(">01.12.2025</text>", sheet)
+        # Another code: no history, and the dialog no longer says there is.
+        self.fill("Z-0", "2026-12-01")
+        self.assertEqual(self.status(), "Журнал «журнал.csv»: обследований: 1.")
+        self.assertNotIn("earlier-profile", driver.execute_script("return quorvel.sheet()"))
 
         # «Журнал…»: the code typed, its examination loaded into the window.
         self.element("sheetJournal").click()

@@ -124,28 +124,18 @@ class UnwrittenBook : public WorkbookOutput {
     } dropped_;
 };
 
-// What a file that is not text says of itself, if anything: a book, one
-// with a password, an old .xls.
-std::optional<WorkbookSignature> bookSignature(std::string_view bytes) {
-    const WorkbookSignature signature = workbookSignature(bytes);
-    if (signature == WorkbookSignature::None) return std::nullopt;
-    return signature;
+// Why a file that only a spreadsheet program opens is no journal: a book
+// with a password, an old .xls; nothing for a table or a book.
+std::optional<std::string> unreadableBook(const std::string& path, WorkbookSignature signature) {
+    if (signature == WorkbookSignature::PasswordProtected)
+        return journalLine(path, passwordProtected);
+    if (signature == WorkbookSignature::OldXls) return journalLine(path, oldXlsRefusal);
+    return std::nullopt;
 }
 
 }  // namespace
 
 namespace {
-
-// A book journal's table, as the scorer read it.
-class BookFormCaught : public RowReport {
-   public:
-    void rows(std::size_t, const std::vector<std::pair<std::size_t, std::string>>&) override {}
-    void bookTable(const BookTableForm& form) override { form_ = form; }
-    const std::optional<BookTableForm>& form() const { return form_; }
-
-   private:
-    std::optional<BookTableForm> form_;
-};
 
 // The book at path, opened for libzip; nothing, with problem set, if it cannot be.
 std::unique_ptr<ZipWorkbook> openBook(const std::string& path, std::string& problem) {
@@ -155,6 +145,19 @@ std::unique_ptr<ZipWorkbook> openBook(const std::string& path, std::string& prob
         return nullptr;
     }
     return std::make_unique<ZipWorkbook>(fd);
+}
+
+// A book journal scored for its rows and form alone, as quorvel-score reads
+// its first visible sheet; the scorer's status.
+int scoreBookJournal(const std::string& path, const ScoreOptions& options, ErrorOutput& err) {
+    std::string problem;
+    const std::unique_ptr<ZipWorkbook> book = openBook(path, problem);
+    if (!book) {
+        err.line({problem});
+        return exitFormatError;
+    }
+    UnwrittenBook unwritten;
+    return scoreWorkbook(*book, unwritten, err, path, "", options);
 }
 
 // The row as a book's cells: numbers as number cells, the rest as text.
@@ -176,22 +179,15 @@ std::vector<AddedCell> bookCells(const BookTableForm& form, const JournalRow& ro
 // into outFd: only the sheet's part changes, every other entry is copied as
 // it is stored. False, with problem set, when it cannot take the row.
 bool addToBook(const std::string& path, const JournalRow& row, int outFd, std::string& problem) {
-    std::optional<BookTableForm> form;
-    {
-        const std::unique_ptr<ZipWorkbook> book = openBook(path, problem);
-        if (!book) return false;
-        BookFormCaught caught;
-        ScoreOptions options = journalOptions();
-        options.report = &caught;
-        UnwrittenBook unwritten;
-        CaughtLines err;
-        if (scoreWorkbook(*book, unwritten, err, path, "", options) == exitFormatError ||
-            !caught.form()) {
-            problem = err.first();
-            return false;
-        }
-        form = caught.form();
+    FormCaught caught;
+    ScoreOptions options = journalOptions();
+    options.report = &caught;
+    CaughtLines err;
+    if (scoreBookJournal(path, options, err) == exitFormatError || !caught.book()) {
+        problem = err.first();
+        return false;
     }
+    const std::optional<BookTableForm>& form = caught.book();
     const std::unique_ptr<ZipWorkbook> book = openBook(path, problem);
     if (!book) return false;
     const std::optional<WorkbookKind> kind = workbookKind(book->entries());
@@ -309,22 +305,11 @@ bool newBook(const std::string& path, bool ods, const JournalRow& row, int outFd
 std::variant<Journal, std::string> readJournal(const std::string& path) {
     std::string bytes, problem;
     if (!readJournalFile(path, bytes, problem)) return problem;
-    switch (bookSignature(bytes).value_or(WorkbookSignature::None)) {
-        case WorkbookSignature::None: return Journal::fromBytes(bytes, path);
-        case WorkbookSignature::PasswordProtected: return journalLine(path, passwordProtected);
-        case WorkbookSignature::OldXls: return journalLine(path, oldXlsRefusal);
-        case WorkbookSignature::Zip: break;
-    }
-    // A book journal, its first visible sheet read as quorvel-score reads it.
+    const WorkbookSignature signature = workbookSignature(bytes);
+    if (auto refused = unreadableBook(path, signature)) return std::move(*refused);
+    if (signature == WorkbookSignature::None) return Journal::fromBytes(bytes, path);
     return Journal::scored([&](const ScoreOptions& options, ErrorOutput& err) {
-        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            err.line({path, ": ", std::strerror(errno)});
-            return exitFormatError;
-        }
-        ZipWorkbook archive(fd);
-        UnwrittenBook output;
-        return scoreWorkbook(archive, output, err, path, "", options);
+        return scoreBookJournal(path, options, err);
     });
 }
 
@@ -339,11 +324,9 @@ std::string appendToJournal(const std::string& path, const JournalRow& row) {
             return path + ": журнал только для чтения; строка не добавлена";
         std::string bytes, problem;
         if (before.exists && !readJournalFile(path, bytes, problem)) return problem;
-        const std::optional<WorkbookSignature> book = bookSignature(bytes);
-        if (book && book != WorkbookSignature::Zip) {
-            const std::variant<Journal, std::string> refused = readJournal(path);
-            return std::get<std::string>(refused);
-        }
+        const WorkbookSignature signature = workbookSignature(bytes);
+        if (auto refused = unreadableBook(path, signature)) return std::move(*refused);
+        const bool book = signature == WorkbookSignature::Zip;
         const bool newOds = !before.exists && path.ends_with(".ods");
         const bool newXlsx = !before.exists && path.ends_with(".xlsx");
         std::optional<std::string> journal;

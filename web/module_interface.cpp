@@ -25,7 +25,17 @@
 // journal cannot be read. quorvel_journal_add takes fields: the journal's
 // name, its bytes now (none for a new journal), the code, the day, the form
 // and the psychologist; it answers 0 with the journal's bytes with the last
-// scored request's row at their end, or 1 with the one line why not.
+// scored request's row at their end, or 1 with the one line why not; for a
+// new journal named as a book (.xlsx, .ods), 4 with the new book's entries,
+// in order, each as two fields as a request's are: its name, its bytes.
+// quorvel_journal_open_book and quorvel_journal_add_book do the same for a
+// journal kept as a book, which the module reads as quorvel_score_workbook
+// reads one: their fields are those of quorvel_journal_open (without the
+// bytes) or of quorvel_journal_add (without the bytes), then why the archive
+// could not be read (or "") and the name of every entry; either may answer 3
+// with a part the page has yet to inflate. Adding answers the one part that
+// changes as two fields (its name, its bytes); every other entry of the book
+// stays as it is stored.
 //
 // quorvel_score_table scores a whole table as quorvel-score does, for the
 // page's worker: it takes the length of the table's file name written into
@@ -57,13 +67,18 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 
 #include "byte_stream.h"
 #include "commands.h"
+#include "journal_books.h"
 #include "journal_reading.h"
 #include "journal_rows.h"
+#include "journal_scoring.h"
 #include "result_sheet.h"
 #include "score_table.h"
 #include "score_workbook.h"
@@ -331,12 +346,11 @@ QUORVEL_EXPORT(quorvel_sheet_problem) const char* quorvelSheetProblem() {
     return answer.c_str();
 }
 
-QUORVEL_EXPORT(quorvel_journal_open) int quorvelJournalOpen(std::size_t length) {
-    answer.clear();
-    openJournal.reset();
-    std::string_view fields[2];
-    if (!requestFieldsOf(length, fields)) return 1;
-    auto read = quorvel::batch::Journal::fromBytes(fields[1], std::string(fields[0]));
+namespace {
+
+// Keeps the journal read for the sheets' history and answers its
+// examinations; or answers why it cannot be read.
+int keepJournal(std::variant<quorvel::batch::Journal, std::string> read) {
     if (auto* problem = std::get_if<std::string>(&read)) {
         answer = std::move(*problem);
         return 1;
@@ -351,21 +365,108 @@ QUORVEL_EXPORT(quorvel_journal_open) int quorvelJournalOpen(std::size_t length) 
     return 0;
 }
 
+// The examination to add: the last scored entries with who and when, from
+// four fields (the code, the day, the form, the psychologist).
+quorvel::batch::JournalRow journalRow(std::span<const std::string_view, 4> fields) {
+    return {.code = std::string(fields[0]),
+            .examinedOn = std::string(fields[1]),
+            .form = std::string(fields[2]),
+            .examiner = std::string(fields[3]),
+            .entries = *lastScored};
+}
+
+// A field of an answer made of fields: its length in 4 bytes, little-endian, then it.
+void addSized(std::string_view field) {
+    for (int i = 0; i < 4; ++i) answer.push_back(char((field.size() >> (8 * i)) & 0xff));
+    answer.append(field);
+}
+
+// A book journal's request after its first fields: why the archive could
+// not be read (or ""), then the name of every entry.
+std::optional<PageArchive> bookOf(std::string_view rest) {
+    std::string_view problem, entry;
+    if (!nextField(rest, problem)) return std::nullopt;
+    std::vector<std::string> entries;
+    while (nextField(rest, entry)) entries.emplace_back(entry);
+    wantedPart.clear();
+    return std::optional<PageArchive>(std::in_place, std::move(entries), std::string(problem));
+}
+
+}  // namespace
+
+QUORVEL_EXPORT(quorvel_journal_open) int quorvelJournalOpen(std::size_t length) {
+    answer.clear();
+    openJournal.reset();
+    std::string_view fields[2];
+    if (!requestFieldsOf(length, fields)) return 1;
+    return keepJournal(quorvel::batch::Journal::fromBytes(fields[1], std::string(fields[0])));
+}
+
+QUORVEL_EXPORT(quorvel_journal_open_book) int quorvelJournalOpenBook(std::size_t length) {
+    answer.clear();
+    openJournal.reset();
+    std::string_view rest(request.data(), std::min(length, request.size()));
+    std::string_view name;
+    if (!nextField(rest, name)) return 1;
+    std::optional<PageArchive> book = bookOf(rest);
+    if (!book) return 1;
+    auto read = quorvel::batch::readBookJournal(*book, std::string(name));
+    if (!wantedPart.empty()) {
+        answer = wantedPart;
+        return 3;
+    }
+    return keepJournal(std::move(read));
+}
+
 QUORVEL_EXPORT(quorvel_journal_add) int quorvelJournalAdd(std::size_t length) {
     answer.clear();
     std::string_view fields[6];
     if (!lastScored || !requestFieldsOf(length, fields)) return 1;
+    const std::span<const std::string_view, 4> facts(fields + 2, 4);
     std::string problem;
+    const std::string name(fields[0]);
+    if (const auto kind = quorvel::batch::newJournalKind(name); kind && fields[1].empty()) {
+        const auto entries = quorvel::batch::newBookJournal(*kind, journalRow(facts), problem);
+        if (!entries) {
+            answer = quorvel::batch::journalLine(name, problem);
+            return 1;
+        }
+        for (const auto& [path, bytes] : *entries) {
+            addSized(path);
+            addSized(bytes);
+        }
+        return 4;
+    }
     const std::optional<std::string> journal =
-        quorvel::batch::journalWithRow(fields[1], std::string(fields[0]),
-                                       {.code = std::string(fields[2]),
-                                        .examinedOn = std::string(fields[3]),
-                                        .form = std::string(fields[4]),
-                                        .examiner = std::string(fields[5]),
-                                        .entries = *lastScored},
-                                       problem);
+        quorvel::batch::journalWithRow(fields[1], name, journalRow(facts), problem);
     answer = journal ? *journal : problem;
     return journal ? 0 : 1;
+}
+
+QUORVEL_EXPORT(quorvel_journal_add_book) int quorvelJournalAddBook(std::size_t length) {
+    answer.clear();
+    std::string_view rest(request.data(), std::min(length, request.size()));
+    std::string_view name, facts[4];
+    if (!lastScored || !nextField(rest, name)) return 1;
+    for (std::string_view& fact : facts) {
+        if (!nextField(rest, fact)) return 1;
+    }
+    std::optional<PageArchive> book = bookOf(rest);
+    if (!book) return 1;
+    std::string problem;
+    const auto edited =
+        quorvel::batch::bookWithRow(*book, std::string(name), journalRow(facts), problem);
+    if (!wantedPart.empty()) {
+        answer = wantedPart;
+        return 3;
+    }
+    if (!edited) {
+        answer = problem;
+        return 1;
+    }
+    addSized(edited->path);
+    addSized(edited->bytes);
+    return 0;
 }
 
 QUORVEL_EXPORT(quorvel_score_table) int quorvelScoreTable(std::size_t nameLength, int raw) {

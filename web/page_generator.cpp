@@ -293,7 +293,7 @@ void writeSheetDialog(std::ostream& out) {
         << markupText(words::journalTitle)
         << "\"></select>\n<button type=\"button\" id=\"journalLoad\">" << markupText(words::load)
         << "</button>\n"
-        << "<input type=\"file\" id=\"journalFile\" accept=\".csv,.tsv,.txt\" hidden>\n"
+        << "<input type=\"file\" id=\"journalFile\" accept=\".csv,.tsv,.txt,.xlsx,.ods\" hidden>\n"
            "</div>\n<div id=\"sheetPreview\"></div>\n</div>\n<div class=\"buttons\">";
     for (const auto& [id, caption] :
          {std::pair{"sheetPrint", words::print}, std::pair{"sheetToJournal", words::toJournal},

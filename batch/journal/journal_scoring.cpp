@@ -19,6 +19,13 @@ class DroppedSheets : public SheetSink {
 
 }  // namespace
 
+std::string journalLine(const std::string& name, std::string_view problem,
+                        std::string_view outcome) {
+    std::string line = name;
+    line.append(": ").append(problem).append(outcome);
+    return line;
+}
+
 ScoreOptions journalOptions() {
     static DroppedSheets dropped;
     ScoreOptions options;

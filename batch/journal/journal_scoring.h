@@ -14,6 +14,10 @@
 
 namespace quorvel::batch {
 
+// The journal's one line: its name, what went wrong, what became of it.
+std::string journalLine(const std::string& name, std::string_view problem,
+                        std::string_view outcome = {});
+
 // The scorer's options for a journal: the code and day columns named, as
 // the journal names them, and wanted.
 ScoreOptions journalOptions();

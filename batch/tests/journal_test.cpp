@@ -1,11 +1,18 @@
 // The journal: rows appended in each form a journal comes in, read back as
 // the scorer reads tables; journals refused, left as they were; appends racing.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -205,6 +212,110 @@ TEST_F(JournalFiles, AReadOnlyJournalOrFolderIsLeftAsItWas) {
 
 // Two appending at once lose nothing, and a journal changed by hand between
 // two appends keeps the change.
+std::string bytesOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// What became of an append to a journal on a full disk.
+struct FullDiskAppend {
+    std::string problem, before, after, names;
+};
+
+// Appends to the journal at name on a small file system of its own (a tmpfs
+// mounted over folder in a child process with a mount namespace of its own),
+// made by first (one append) and then filled to its last byte. Nothing
+// where no mount namespace is to be had.
+std::optional<FullDiskAppend> appendOnAFullDisk(const fs::path& folder, const std::string& name,
+                                                const JournalRow& first, const JournalRow& next) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return std::nullopt;
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        auto put = [&](const std::string& text) {
+            const std::string sized = std::to_string(text.size()) + "\n" + text;
+            return write(pipeEnds[1], sized.data(), sized.size()) == ssize_t(sized.size());
+        };
+        auto map = [](const char* file, const std::string& text) {
+            const int fd = open(file, O_WRONLY);
+            const bool done =
+                fd >= 0 && write(fd, text.data(), text.size()) == ssize_t(text.size());
+            if (fd >= 0) close(fd);
+            return done;
+        };
+        const bool root = uid == 0;
+        if (unshare(CLONE_NEWNS | (root ? 0 : CLONE_NEWUSER)) != 0) _exit(3);
+        if (!root && !(map("/proc/self/setgroups", "deny") &&
+                       map("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
+                       map("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")))
+            _exit(3);
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=512k") != 0)
+            _exit(3);
+        const std::string journal = (folder / name).string();
+        if (!appendToJournal(journal, first).empty()) _exit(4);
+        const std::string before = bytesOf(journal);
+        {
+            const int filler = open((folder / "filler").c_str(), O_WRONLY | O_CREAT, 0600);
+            const std::string block(4096, 'x');
+            while (write(filler, block.data(), block.size()) > 0) {
+            }
+            while (write(filler, "x", 1) > 0) {
+            }
+            close(filler);
+        }
+        const std::string problem = appendToJournal(journal, next);
+        std::set<std::string> sorted;
+        for (const auto& entry : fs::directory_iterator(folder))
+            sorted.insert(entry.path().filename().string());
+        std::string names;
+        for (const std::string& entry : sorted) names += entry + "\n";
+        _exit(put(problem) && put(before) && put(bytesOf(journal)) && put(names) ? 0 : 5);
+    }
+    close(pipeEnds[1]);
+    std::string told;
+    char buffer[4096];
+    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        told.append(buffer, got);
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 3) return std::nullopt;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's status " << status;
+    FullDiskAppend outcome;
+    std::size_t at = 0;
+    for (std::string* field : {&outcome.problem, &outcome.before, &outcome.after, &outcome.names}) {
+        const std::size_t end = told.find('\n', at);
+        if (end == std::string::npos) break;
+        const std::size_t size = std::stoul(told.substr(at, end - at));
+        *field = told.substr(end + 1, size);
+        at = end + 1 + size;
+    }
+    return outcome;
+}
+
+// A full disk while appending: one line, the journal as it was, nothing
+// left beside it.
+TEST_F(JournalFiles, AFullDiskLeavesTheJournalAsItWas) {
+    for (const std::string name : {"j.csv", "j.xlsx", "j.ods"}) {
+        const std::optional<FullDiskAppend> outcome =
+            appendOnAFullDisk(folder_, name, row("a", "01.01.2026", person(Sex::Male, "30", "5")),
+                              row("b", "02.01.2026", person(Sex::Female, "31", "6")));
+        if (!outcome) GTEST_SKIP() << "no mount namespace to be had for a small file system";
+        EXPECT_EQ(outcome->problem.find('\n'), std::string::npos) << outcome->problem;
+        EXPECT_TRUE(outcome->problem.starts_with((folder_ / name).string() + ": "))
+            << outcome->problem;
+        EXPECT_NE(outcome->problem.find("журнал не изменён"), std::string::npos)
+            << outcome->problem;
+        EXPECT_FALSE(outcome->before.empty()) << name;
+        EXPECT_EQ(outcome->after, outcome->before) << name;
+        EXPECT_EQ(outcome->names, "filler\n" + name + "\n");
+    }
+}
+
 TEST_F(JournalFiles, AppendsRacingAndEditsBetweenLoseNoRow) {
     const std::string journal = path("shared.csv");
     ASSERT_EQ(appendToJournal(journal, row("first", "01.01.2026", person(Sex::Male, "30", "5"))),

@@ -131,16 +131,17 @@ const quorvelBooks = (() => {
         return bytes.subarray(start, start + entry.compressedSize);
     }
 
-    // The parts in an archive, in their order: the edited one deflated,
-    // each of the others ({ copied }) as the book read stores it.
+    // The parts in an archive, in their order: each new one deflated (or,
+    // { stored }, kept as it is), each of the others ({ copied }) as the
+    // book read stores it.
     async function archive(parts) {
         const pieces = [];
         const central = [];
         let offset = 0;
-        for (const { name, data, copied } of parts) {
+        for (const { name, data, copied, stored } of parts) {
             const path = encoder.encode(name);
-            const body = copied ? copied.body : await deflate(data);
-            const method = copied ? copied.method : 8;
+            const body = copied ? copied.body : stored ? data : await deflate(data);
+            const method = copied ? copied.method : stored ? 0 : 8;
             const crc = copied ? copied.crc : crc32(data);
             const size = copied ? copied.size : data.length;
             const header = (size, signature) => {
@@ -186,11 +187,44 @@ const quorvelBooks = (() => {
         parts[0]?.name === "mimetype" ? "application/vnd.oasis.opendocument.spreadsheet"
             : "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
 
-    // Scores a book as quorvel-score scores it; resolves as quorvelTableWorker.run does.
-    async function scoreBook(file, raw, sheet) {
-        const bytes = new Uint8Array(await file.arrayBuffer());
+    // A book's archive as the module reads it: its directory, and the parts
+    // inflated so far, handed to the module a piece at a time.
+    function openBook(bytes) {
         const { entries, problem } = directory(bytes);
         const parts = new Map();
+        return {
+            entries,
+            problem,
+            names: entries.map((entry) => entry.name),
+            // The module's import part_bytes for an instance whose memory memoryBytes gives.
+            partBytes: (memoryBytes) => (pathAt, pathLength, offset, at, size) => {
+                const name = decoder.decode(memoryBytes().subarray(pathAt, pathAt + pathLength));
+                const part = parts.get(name);
+                if (part === undefined) return entries.some((entry) => entry.name === name) ? -7 : -1;
+                if (typeof part === "number") return part;
+                const piece = part.subarray(offset, offset + size);
+                memoryBytes().set(piece, at);
+                return piece.length;
+            },
+            // Inflates the part the module asked for; limitOf gives the most
+            // a part of a compressed size may inflate to.
+            async inflate(name, limitOf) {
+                const entry = entries.find((candidate) => candidate.name === name);
+                parts.set(name, await inflate(bytes, entry, limitOf(entry.compressedSize)));
+            },
+            // The entry as the book stores it, for a new archive to copy.
+            copied: (entry) => ({ name: entry.name, copied: { ...entry, body: storedBytes(bytes, entry) } }),
+            // The book with one part's bytes changed, every other entry as stored.
+            async withPart(name, data) {
+                const blob = await archive(entries.map((entry) => (entry.name === name ? { name, data } : this.copied(entry))));
+                return new Uint8Array(await blob.arrayBuffer());
+            },
+        };
+    }
+
+    // Scores a book as quorvel-score scores it; resolves as quorvelTableWorker.run does.
+    async function scoreBook(file, raw, sheet) {
+        const book = openBook(new Uint8Array(await file.arrayBuffer()));
         const module = await compiled;
         let exports = null;
         const memoryBytes = () => new Uint8Array(exports.memory.buffer);
@@ -212,20 +246,11 @@ const quorvelBooks = (() => {
                 ++refused;
                 if (firstRefused.length < 10) firstRefused.push({ line, message: text(at, length) });
             },
-            part_bytes(pathAt, pathLength, offset, at, size) {
-                const name = text(pathAt, pathLength);
-                const part = parts.get(name);
-                if (part === undefined) return entries.some((entry) => entry.name === name) ? -7 : -1;
-                if (typeof part === "number") return part;
-                const piece = part.subarray(offset, offset + size);
-                memoryBytes().set(piece, at);
-                return piece.length;
-            },
+            part_bytes: book.partBytes(memoryBytes),
             book_part(pathAt, pathLength, isSheet) {
                 const name = text(pathAt, pathLength);
                 if (!isSheet) {
-                    const entry = entries[bookParts.length];
-                    bookParts.push({ name, copied: { ...entry, body: storedBytes(bytes, entry) } });
+                    bookParts.push(book.copied(book.entries[bookParts.length]));
                     return;
                 }
                 const data = new Uint8Array(written.reduce((sum, piece) => sum + piece.length, 0));
@@ -241,7 +266,7 @@ const quorvelBooks = (() => {
         const instance = await WebAssembly.instantiate(module, { quorvel: host, wasi_snapshot_preview1: systemCalls(() => exports.memory) });
         exports = instance.exports;
         exports._initialize();
-        const fields = [file.name, sheet, problem, ...entries.map((entry) => entry.name)].map((field) => encoder.encode(field));
+        const fields = [file.name, sheet, book.problem, ...book.names].map((field) => encoder.encode(field));
         const length = fields.reduce((sum, field) => sum + 4 + field.length, 0);
         let at = exports.quorvel_buffer(length);
         for (const field of fields) {
@@ -254,9 +279,7 @@ const quorvelBooks = (() => {
         try {
             // Status 3: the module wants a part not inflated yet, named in its answer.
             while ((status = exports.quorvel_score_workbook(length, raw ? 1 : 0)) === 3) {
-                const name = text(exports.quorvel_answer(), exports.quorvel_answer_length());
-                const entry = entries.find((candidate) => candidate.name === name);
-                parts.set(name, await inflate(bytes, entry, exports.quorvel_inflated_limit(entry.compressedSize)));
+                await book.inflate(text(exports.quorvel_answer(), exports.quorvel_answer_length()), exports.quorvel_inflated_limit);
                 written.length = 0;
                 bookParts.length = 0;
                 scored = refused = 0;
@@ -300,5 +323,5 @@ const quorvelBooks = (() => {
         return run;
     }
 
-    return Object.freeze({ isBook, score: scoreBook, run: runBook, head });
+    return Object.freeze({ isBook, open: openBook, archive, score: scoreBook, run: runBook, head });
 })();

@@ -49,15 +49,21 @@ const quorvelCore = (() => {
     function noBooks() {
         return { part_bytes: () => -1, book_part: () => {} };
     }
-    // The window's instance scores no tables.
-    const noTables = { read_input: () => -1, write_output: () => {}, rows_scored: () => {}, row_refused: () => {}, ...noBooks() };
+    // The window's instance scores no tables; it reads the parts of a
+    // journal kept as a book, while one is being read.
+    let journalBook = null;
+    const windowHost = {
+        read_input: () => -1, write_output: () => {}, rows_scored: () => {}, row_refused: () => {},
+        ...noBooks(),
+        part_bytes: (...request) => (journalBook ? journalBook.partBytes(memory)(...request) : -1),
+    };
 
     let core = null;
     const compiled = WebAssembly.compile(moduleBytes());
     // The window's instance of the module; made again after its memory ran
     // out, since an instance cannot go on from there.
     const instantiateCore = () => compiled
-        .then((module) => WebAssembly.instantiate(module, { quorvel: noTables, wasi_snapshot_preview1: systemCalls(() => core.memory) }))
+        .then((module) => WebAssembly.instantiate(module, { quorvel: windowHost, wasi_snapshot_preview1: systemCalls(() => core.memory) }))
         .then((instance) => {
             instance.exports._initialize();
             core = instance.exports;
@@ -146,10 +152,36 @@ const quorvelCore = (() => {
         return { svg, pages, earlier, problem: answerText(core.quorvel_sheet_problem()) };
     }
 
+    // A call of the module on a journal kept as a book (quorvelBooks.open):
+    // each part it wants that is not inflated yet is, and the call made
+    // again. Resolves with the call's status.
+    async function onBook(book, call) {
+        journalBook = book;
+        try {
+            let status;
+            while ((status = call()) === 3) await book.inflate(answerText(core.quorvel_answer()), core.quorvel_inflated_limit);
+            return status;
+        } finally {
+            journalBook = null;
+        }
+    }
+
+    // An answer made of fields as a request's are, each after its length.
+    function sizedFields(bytes) {
+        const fields = [];
+        const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+        for (let at = 0; at + 4 <= bytes.length; at += 4 + view.getUint32(at, true)) fields.push(bytes.subarray(at + 4, at + 4 + view.getUint32(at, true)));
+        return fields;
+    }
+
     // The journal the page has open, for the sheets' history: its
-    // examinations ({code, examinedOn, sex, typed}), or why it cannot be read.
-    function openJournal(name, bytes) {
-        const status = core.quorvel_journal_open(writeRequest([name, bytes]));
+    // examinations ({code, examinedOn, sex, typed}), or why it cannot be
+    // read. A CSV table or a book.
+    async function openJournal(name, bytes) {
+        const book = quorvelBooks.isBook(bytes) ? quorvelBooks.open(bytes) : null;
+        const status = book
+            ? await onBook(book, () => core.quorvel_journal_open_book(writeRequest([name, book.problem, ...book.names])))
+            : core.quorvel_journal_open(writeRequest([name, bytes]));
         const answer = answerText(core.quorvel_answer());
         if (status !== 0) return { problem: answer };
         const fields = answer.split("\0");
@@ -161,10 +193,29 @@ const quorvelCore = (() => {
         return { examinations };
     }
 
-    // The journal's bytes with the last scored examination's row at their end.
-    function addToJournal(name, bytes, { code = "", examinedOn = "", form = "", examiner = "" }) {
-        const status = core.quorvel_journal_add(writeRequest([name, bytes, code, examinedOn, form, examiner]));
+    // The journal's bytes with the last scored examination's row at their
+    // end: a CSV table's, or a book's with its sheet's part changed; for a
+    // new journal named as a book, that book.
+    async function addToJournal(name, bytes, { code = "", examinedOn = "", form = "", examiner = "" }) {
+        const facts = [code, examinedOn, form, examiner];
+        const book = quorvelBooks.isBook(bytes) ? quorvelBooks.open(bytes) : null;
+        const status = book
+            ? await onBook(book, () => core.quorvel_journal_add_book(writeRequest([name, ...facts, book.problem, ...book.names])))
+            : core.quorvel_journal_add(writeRequest([name, bytes, ...facts]));
         const answer = answerBytes(core.quorvel_answer());
+        if (status === 0 && book) {
+            const [part, data] = sizedFields(answer);
+            return { bytes: await book.withPart(decoder.decode(part), data) };
+        }
+        if (status === 4) {
+            const fields = sizedFields(answer);
+            const entries = [];
+            for (let i = 0; i + 1 < fields.length; i += 2) {
+                const entryName = decoder.decode(fields[i]);
+                entries.push({ name: entryName, data: fields[i + 1], stored: entryName === "mimetype" });
+            }
+            return { bytes: new Uint8Array(await (await quorvelBooks.archive(entries)).arrayBuffer()) };
+        }
         return status === 0 ? { bytes: answer } : { problem: decoder.decode(answer) };
     }
 

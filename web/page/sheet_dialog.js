@@ -70,14 +70,22 @@ const quorvelSheetDialog = (() => {
         withTexts.checked = true;
     }
 
+    // The kinds of file a journal is, for the browser's file dialogs.
+    const journalTypes = [
+        { description: "CSV", accept: { "text/csv": [".csv", ".tsv", ".txt"] } },
+        { description: "Excel", accept: { "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet": [".xlsx"] } },
+        { description: "OpenDocument", accept: { "application/vnd.oasis.opendocument.spreadsheet": [".ods"] } },
+    ];
+    const typeOf = (name) => journalTypes.map(({ accept }) => Object.entries(accept)[0]).find(([, ends]) => ends.some((end) => name.endsWith(end)))?.[0] ?? "text/csv";
+
     async function bytesOf(handle) {
         const file = handle ? await handle.getFile() : journal?.file;
         return file ? new Uint8Array(await file.arrayBuffer()) : new Uint8Array();
     }
 
     // Reads the journal chosen into the module: its examinations and codes.
-    function takeJournal(name, bytes, where) {
-        const read = core.openJournal(name, bytes);
+    async function takeJournal(name, bytes, where) {
+        const read = await core.openJournal(name, bytes);
         if (read.problem) {
             status.textContent = read.problem;
             return false;
@@ -96,12 +104,12 @@ const quorvelSheetDialog = (() => {
         if (window.showOpenFilePicker) {
             let handle;
             try {
-                [handle] = await window.showOpenFilePicker({ types: [{ description: "CSV", accept: { "text/csv": [".csv", ".tsv", ".txt"] } }] });
+                [handle] = await window.showOpenFilePicker({ types: journalTypes });
             } catch {
                 return;  // the user cancelled
             }
             const file = await handle.getFile();
-            takeJournal(file.name, new Uint8Array(await file.arrayBuffer()), { handle });
+            await takeJournal(file.name, new Uint8Array(await file.arrayBuffer()), { handle });
             return;
         }
         fileInput.value = "";
@@ -109,12 +117,12 @@ const quorvelSheetDialog = (() => {
     }
     fileInput.addEventListener("change", async () => {
         const file = fileInput.files[0];
-        if (file) takeJournal(file.name, new Uint8Array(await file.arrayBuffer()), { file });
+        if (file) await takeJournal(file.name, new Uint8Array(await file.arrayBuffer()), { file });
     });
 
     function download(bytes, name) {
         const link = document.createElement("a");
-        link.href = URL.createObjectURL(new Blob([bytes], { type: "text/csv" }));
+        link.href = URL.createObjectURL(new Blob([bytes], { type: typeOf(name) }));
         link.download = name;
         document.body.append(link);
         link.click();
@@ -132,13 +140,13 @@ const quorvelSheetDialog = (() => {
         let handle = journal?.handle;
         if (!journal && window.showSaveFilePicker) {
             try {
-                handle = await window.showSaveFilePicker({ suggestedName: name });
+                handle = await window.showSaveFilePicker({ suggestedName: name, types: journalTypes });
             } catch {
                 return;  // the user cancelled
             }
             name = handle.name ?? name;
         }
-        const added = core.addToJournal(name, await bytesOf(handle), facts());
+        const added = await core.addToJournal(name, await bytesOf(handle), facts());
         if (added.problem) {
             status.textContent = added.problem;
             return;
@@ -150,11 +158,11 @@ const quorvelSheetDialog = (() => {
             await writable.write(added.bytes);
             await writable.close();
             said = filled(words.added, { name: handle.name ?? name });
-            takeJournal(handle.name ?? name, added.bytes, { handle });
+            await takeJournal(handle.name ?? name, added.bytes, { handle });
         } catch {
             download(added.bytes, name);
             said = filled(words.savedAsDownload, { name });
-            takeJournal(name, added.bytes, { file: new File([added.bytes], name) });
+            await takeJournal(name, added.bytes, { file: new File([added.bytes], name, { type: typeOf(name) }) });
         }
         status.textContent = said;
     }

@@ -1,6 +1,6 @@
 // Run in the page by the panel tests of browsers whose downloads a test
 // cannot reach: «Сохранить» then hands its file to window.savedFile (its
-// name and text) instead of the browser's downloads.
+// name, its text, and its bytes in base64) instead of the browser's downloads.
 (() => {
     const create = URL.createObjectURL;
     let lastBlob = null;
@@ -11,8 +11,11 @@
     window.savedFile = null;
     HTMLAnchorElement.prototype.click = function () {
         const name = this.download;
-        lastBlob.text().then((text) => {
-            window.savedFile = { name, text };
+        lastBlob.arrayBuffer().then((buffer) => {
+            const bytes = new Uint8Array(buffer);
+            let binary = "";
+            for (const b of bytes) binary += String.fromCharCode(b);
+            window.savedFile = { name, text: new TextDecoder().decode(bytes), base64: btoa(binary) };
         });
     };
 })();

@@ -34,9 +34,10 @@ ENTRIES = ["Age", "A", "B", "C", "E", "F", "G", "H", "I", "L", "M", "N", "O", "Q
 # what the page writes stays in window.journalBytes.
 FAKE_PICKERS = """
 window.journalBytes = arguments[0] ? Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0)) : null;
+const name = arguments[1] ?? "журнал.csv";
 const handle = {
-    name: "журнал.csv",
-    getFile: async () => new File([window.journalBytes ?? new Uint8Array()], "журнал.csv"),
+    name,
+    getFile: async () => new File([window.journalBytes ?? new Uint8Array()], name),
     createWritable: async () => {
         const parts = [];
         return { write: async (bytes) => { parts.push(bytes); },
@@ -149,8 +150,61 @@ class SheetDialog(unittest.TestCase):
         self.assertEqual(self.element("sheetCode").get_attribute("value"), "2026-017")
 
     def journal(self):
-        return base64.b64decode(driver.execute_script(
-            "return btoa(String.fromCharCode(...window.journalBytes))"))
+        return base64.b64decode(driver.execute_async_script(
+            "const done = arguments[0]; const reader = new FileReader();"
+            "reader.onload = () => done(reader.result.split(',')[1]);"
+            "reader.readAsDataURL(new Blob([window.journalBytes]));"))
+
+    def add_to_journal(self):
+        said = self.status()
+        self.element("sheetToJournal").click()
+        WebDriverWait(driver, 10).until(lambda _: self.status() != said)
+        return self.status()
+
+    def test_a_journal_kept_as_a_book_is_made_added_to_and_read_back(self):
+        for kind in ("xlsx", "ods"):
+            with self.subTest(kind=kind):
+                name = f"журнал.{kind}"
+                # A new journal named as a book is that book.
+                driver.get(PAGE.as_uri())
+                driver.execute_async_script("quorvel.ready.then(arguments[0])")
+                driver.execute_script(FAKE_PICKERS, "", name)
+                self.score("30", "4", woman=True)
+                self.ctrl_p()
+                self.fill("K-7", "2025-12-01", "B", "Петрова")
+                self.assertEqual(self.add_to_journal(), f"Обследование добавлено в журнал «{name}».")
+                made = self.work / f"made.{kind}"
+                made.write_bytes(self.journal())
+
+                # The same journal as LibreOffice writes it, opened in the page:
+                # a retest shows the earlier examination and is added after it.
+                [own] = workbook_books.soffice_convert([made], kind, self.work / kind)
+                driver.execute_script(FAKE_PICKERS, base64.b64encode(own.read_bytes()).decode(), name)
+                self.element("sheetJournal").click()
+                WebDriverWait(driver, 10).until(lambda _: "обследований: 1" in self.status())
+                self.element("sheetClose").click()
+                self.element("Command16").click()
+                self.score("31", "6", woman=True)
+                self.ctrl_p()
+                self.fill("K-7", "2026-12-01")
+                self.assertEqual(self.status(),
+                                 f"Из журнала «{name}» на листе прежних обследований: 1.")
+                self.assertEqual(self.add_to_journal(), f"Обследование добавлено в журнал «{name}».")
+                added = self.work / f"added.{kind}"
+                added.write_bytes(self.journal())
+                sheet_part = "content.xml" if kind == "ods" else "xl/worksheets/sheet1.xml"
+                self.assertEqual(workbook_books.changed_parts(own, added), [sheet_part])
+
+                # LibreOffice reads both examinations, the results as numbers.
+                [read] = (workbook_books.soffice_convert([added], "xlsx", self.work / "read")
+                          if kind == "ods" else [added])
+                cells = workbook_books.cells(read)
+                header = [cells.get((1, column)) for column in range(1, 60)]
+                self.assertEqual(header[:4], ["Шифр", "Дата обследования", "Форма", "Психолог"])
+                self.assertEqual([cells.get((row, 1)) for row in (2, 3, 4)], ["K-7", "K-7", None])
+                self.assertEqual(cells[(3, header.index("Возраст") + 1)], 31)
+                for scale in ("FW1", "FW6"):
+                    self.assertIsInstance(cells[(3, header.index(scale) + 1)], int)
 
     def test_the_journal_in_place_a_retest_from_it_and_an_examination_loaded_back(self):
         driver.execute_script(FAKE_PICKERS, "")

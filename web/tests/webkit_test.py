@@ -7,6 +7,7 @@ file, «Отмена» and partial save. Run by CTest with QUORVEL_PAGE,
 QUORVEL_CASES and QUORVEL_SCORER."""
 
 import base64
+import datetime
 import io
 import json
 import os
@@ -16,6 +17,8 @@ import tempfile
 import time
 import unittest
 import zipfile
+
+import openpyxl
 
 from selenium import webdriver
 from selenium.webdriver.common.action_chains import ActionChains
@@ -224,46 +227,78 @@ class PanelInWebKit(unittest.TestCase):
 
 
 class SheetDialogInWebKit(unittest.TestCase):
-    def test_ctrl_p_the_fields_a_retest_from_the_journal_and_the_journal_saved(self):
+    STATUS = 'return document.getElementById("sheetStatus").textContent'
+
+    def setUp(self):
         driver.get(PAGE.as_uri())
         driver.execute_async_script("quorvel.ready.then(arguments[0])")
         driver.execute_script(CATCH_SAVED)
-        fill = """
+
+    @staticmethod
+    def fill(fields):
+        driver.execute_script("""
             for (const [id, value] of Object.entries(arguments[0])) {
                 const e = document.getElementById(id);
                 e.value = value;
                 e.dispatchEvent(new Event("input"));
                 e.dispatchEvent(new Event("change"));
-            }"""
-        status = 'return document.getElementById("sheetStatus").textContent'
+            }""", fields)
+
+    def sheet_of_a_retest(self, woman):
+        """Age 31 and sixes entered, «Ввод», then Ctrl+P."""
+        driver.execute_script(
+            "document.getElementById('Age').value = '31';"
+            "for (const name of quorvelDesign.entryBoxes.slice(1)) document.getElementById(name).value = '6';"
+            f"document.querySelector('#{'Women' if woman else 'Man'} input').click();"
+            "document.getElementById('Command1').click();")
+        driver.find_element("id", "Age").click()
+        ActionChains(driver).key_down(Keys.CONTROL).send_keys("p").key_up(Keys.CONTROL).perform()
+        wait_for('return document.getElementById("sheetDialog").open', timeout=5)
+
+    def journal_chosen(self, journal):
+        driver.find_element("id", "journalFile").send_keys(str(journal))
+        wait_for(self.STATUS + ".includes('обследований: 1')", timeout=10)
+        self.fill({"sheetCode": "K-7"})
+        self.assertEqual(driver.execute_script(self.STATUS),
+                         f"Из журнала «{journal.name}» на листе прежних обследований: 1.")
+        self.assertIn('id="earlier-profile-1"', driver.execute_script("return quorvel.sheet()"))
+
+    def saved_with_the_row(self):
+        driver.find_element("id", "sheetToJournal").click()
+        wait_for("return window.savedFile !== null", timeout=10)
+        return driver.execute_script("return window.savedFile")
+
+    def test_ctrl_p_the_fields_a_retest_from_the_journal_and_the_journal_saved(self):
         earlier = ("Шифр;Дата обследования;Пол;Возраст;A;B;C;E;F;G;H;I;L;M;N;O;Q1;Q2;Q3;Q4\r\n"
                    "K-7;01.12.2025;женский;30;" + ";".join(["4"] * 16) + "\r\n")
         with tempfile.TemporaryDirectory() as directory:
             journal = pathlib.Path(directory) / "journal.csv"
             journal.write_text(earlier, encoding="utf-8")
-            driver.execute_script(
-                "document.getElementById('Age').value = '31';"
-                "for (const name of quorvelDesign.entryBoxes.slice(1)) document.getElementById(name).value = '6';"
-                "document.querySelector('#Women input').click();"
-                "document.getElementById('Command1').click();")
-            driver.find_element("id", "Age").click()
-            ActionChains(driver).key_down(Keys.CONTROL).send_keys("p").key_up(Keys.CONTROL).perform()
-            wait_for('return document.getElementById("sheetDialog").open', timeout=5)
-            driver.execute_script(fill, {"sheetCode": "K-7", "sheetDate": "2026-12-01"})
+            self.sheet_of_a_retest(woman=True)
+            self.fill({"sheetCode": "K-7", "sheetDate": "2026-12-01"})
             self.assertIn(">K-7</text>", driver.execute_script("return quorvel.sheet()"))
-            driver.find_element("id", "journalFile").send_keys(str(journal))
-            wait_for(status.replace("return ", "return ") + ".includes('обследований: 1')", timeout=10)
-            driver.execute_script(fill, {"sheetCode": "K-7"})
-            self.assertEqual(driver.execute_script(status),
-                             "Из журнала «journal.csv» на листе прежних обследований: 1.")
-            self.assertIn('id="earlier-profile-1"', driver.execute_script("return quorvel.sheet()"))
-            driver.find_element("id", "sheetToJournal").click()
-            wait_for("return window.savedFile !== null", timeout=10)
-            saved = driver.execute_script("return window.savedFile")
+            self.journal_chosen(journal)
+            saved = self.saved_with_the_row()
         self.assertEqual(saved["name"], "journal.csv")
         self.assertTrue(saved["text"].startswith(earlier))
         self.assertTrue(saved["text"][len(earlier):].startswith("K-7;01.12.2026;женский;31;6;6;"))
-        self.assertIn("сохранён как загрузка «journal.csv»", driver.execute_script(status))
+        self.assertIn("сохранён как загрузка «journal.csv»", driver.execute_script(self.STATUS))
+
+    def test_a_book_journal_read_and_saved_with_the_row_added(self):
+        book = openpyxl.Workbook()
+        book.active.append(["Шифр", "Дата обследования", "Пол", "Возраст",
+                            *"A B C E F G H I L M N O Q1 Q2 Q3 Q4".split()])
+        book.active.append(["K-7", "01.12.2025", "мужской", 30, *[4] * 16])
+        with tempfile.TemporaryDirectory() as directory:
+            journal = pathlib.Path(directory) / "journal.xlsx"
+            book.save(journal)
+            self.sheet_of_a_retest(woman=False)
+            self.journal_chosen(journal)
+            saved = self.saved_with_the_row()
+        self.assertEqual(saved["name"], "journal.xlsx")
+        rows = list(openpyxl.load_workbook(io.BytesIO(base64.b64decode(saved["base64"]))).active.values)
+        self.assertEqual(rows[1][:4], ("K-7", "01.12.2025", "мужской", 30))
+        self.assertEqual(rows[2][:5], ("K-7", datetime.date.today().strftime("%d.%m.%Y"), "мужской", 31, 6))
 
 
 def scored_in_page(name, data):

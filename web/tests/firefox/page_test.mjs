@@ -290,6 +290,31 @@ test("«Лист результатов»: Ctrl+P, the fields on the sheet, a re
         assert.ok(saved.text.startsWith(earlier.slice(1)), "the journal as it was, then the row");
         assert.match(saved.text.slice(earlier.length - 1), /^K-7;01\.12\.2026;женский;31;6;6;/);
         assert.match(await status(), /сохранён как загрузка «journal\.csv»/);
+
+        // The same journal kept as a book: read, and saved with the row after its last.
+        const python = "/usr/bin/python3";
+        const bookOf = [
+            "import openpyxl, sys",
+            "book = openpyxl.Workbook()",
+            "for row in sys.stdin.read().lstrip('\\ufeff').splitlines():",
+            "    book.active.append([int(v) if v.isdigit() else v for v in row.split(';')])",
+            "book.save('journal.xlsx')",
+        ].join("\n");
+        execFileSync(python, ["-c", bookOf], { cwd: work, input: earlier });
+        await page.evaluate(() => { window.savedFile = null; });
+        await page.click("#sheetJournal");
+        await (await page.$("#journalFile")).uploadFile(join(work, "journal.xlsx"));
+        await waitFor(() => document.getElementById("sheetStatus").textContent.includes("«journal.xlsx»"));
+        assert.equal(await status(), "Из журнала «journal.xlsx» на листе прежних обследований: 1.");
+        await page.click("#sheetToJournal");
+        await waitFor(() => window.savedFile !== null);
+        const book = await page.evaluate(() => window.savedFile);
+        assert.equal(book.name, "journal.xlsx");
+        writeFileSync(join(work, "saved.xlsx"), Buffer.from(book.base64, "base64"));
+        const rows = "import openpyxl; print([r[:5] for r in openpyxl.load_workbook('saved.xlsx').active.values])";
+        assert.equal(execFileSync(python, ["-c", rows], { cwd: work }).toString().trim(),
+            "[('Шифр', 'Дата обследования', 'Пол', 'Возраст', 'A'), ('K-7', '01.12.2025', 'женский', 30, 4), " +
+            "('K-7', '01.12.2026', 'женский', 31, 6)]");
     } finally {
         rmSync(work, { recursive: true, force: true });
     }

@@ -8,9 +8,7 @@
 
 #include "control_table.h"
 #include "form_texts.h"
-#include "markup_text.h"
-#include "program_version.h"
-#include "sheet_font.h"
+#include "sheet_writer.h"
 
 namespace quorvel::sheet {
 namespace {
@@ -18,46 +16,7 @@ namespace {
 namespace words = form::sheet_texts;
 using form::design;
 using form::interpretationText;
-using form::markupText;
-using form::programTitle;
-using form::programVersion;
 using form::windowCaption;
-using W = SheetWeight;
-
-// The page's frame, in millimetres.
-constexpr double left = 18, right = 192, top = 20;
-constexpr double bodyBottom = 278;  // the footer lies below
-constexpr double footerLine = 287;
-
-// The factor profile across the page, each row's poles at its ends; below
-// it the six scales in two columns of three, the second as the first moved
-// by columnShift.
-constexpr double profileAxisLeft = 80, profileAxisRight = 136;
-constexpr double profileRow = 4.2;
-constexpr double typedRight = left + 12;
-constexpr double scalesLeft = left, scalesRight = 100;
-constexpr double scaleAxisLeft = scalesLeft + 2, scaleAxisRight = scalesLeft + 70;
-constexpr double scaleRow = 13;
-constexpr double columnShift = right - scalesRight;
-
-// Type sizes.
-constexpr double titleSize = 6, headingSize = 4, bodySize = 3.2, smallSize = 2.6, scoreSize = 5;
-// The interpretation texts' size.
-constexpr double paragraphSize = 3;
-constexpr double lineGap = 1.25;  // line height over type size for running text
-
-// A coordinate or size to the hundredth of a millimetre, as plain digits
-// (the general double formatting would bring its tables into the page).
-std::string number(double value) {
-    const long long hundredths = std::llround(value * 100);
-    std::string out = (hundredths < 0 ? "-" : "") + std::to_string(std::llabs(hundredths) / 100);
-    if (const long long fraction = std::llabs(hundredths) % 100; fraction != 0) {
-        out += '.';
-        out += char('0' + fraction / 10);
-        if (fraction % 10 != 0) out += char('0' + fraction % 10);
-    }
-    return out;
-}
 
 // The decimal mark of a person's entries: a comma where any entry was typed
 // with one, else a point.
@@ -87,199 +46,6 @@ std::string entryNumber(std::string_view typed, char mark) {
     std::string number = whole.empty() ? "0" : std::string(whole);
     if (!fraction.empty()) number.append(1, mark).append(fraction);
     return negative && number != "0" ? "-" + number : number;
-}
-
-std::string trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
-
-// A caption's two poles: the first names high scores, the second low ones.
-std::pair<std::string, std::string> poles(std::string_view caption) {
-    std::string text(caption);
-    std::erase(text, '"');
-    const auto dash = text.find('-');
-    if (dash == std::string::npos) return {trimmed(text), {}};
-    return {trimmed(std::string_view(text).substr(0, dash)),
-            trimmed(std::string_view(text).substr(dash + 1))};
-}
-
-// Breaks a text into lines no wider than width; a word wider than a line is
-// broken between its characters.
-std::vector<std::string> wrapped(std::string_view text, double width, double size, W weight) {
-    std::vector<std::string> lines;
-    std::string line;
-    auto fits = [&](const std::string& candidate) {
-        return textWidth(candidate, size, weight) <= width;
-    };
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t space = std::min(text.find(' ', at), text.size());
-        std::string word(text.substr(at, space - at));
-        at = space + 1;
-        if (word.empty()) continue;
-        std::string joined = line;
-        if (!joined.empty()) joined += ' ';
-        joined += word;
-        if (fits(joined)) {
-            line = joined;
-            continue;
-        }
-        if (!line.empty()) lines.push_back(std::move(line));
-        line.clear();
-        // Split a word too wide for any line at a character boundary.
-        while (!fits(word)) {
-            std::size_t cut = word.size();
-            while (cut > 1 && !fits(word.substr(0, cut))) {
-                do --cut;
-                while (cut > 1 && (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80);
-            }
-            lines.push_back(word.substr(0, cut));
-            word.erase(0, cut);
-        }
-        line = word;
-    }
-    if (!line.empty()) lines.push_back(std::move(line));
-    return lines;
-}
-
-// The size at which a text fits a width: its own, or smaller down to a floor.
-double fittingSize(std::string_view text, double width, double size, W weight) {
-    const double natural = textWidth(text, size, weight);
-    return natural <= width ? size : std::max(size * width / natural, 1.5);
-}
-
-enum class Anchor { Start, Middle, End };
-
-// Writes the elements of the sheet; y grows down the stacked pages.
-class SheetWriter {
-   public:
-    // running: the line that heads every page after the first.
-    explicit SheetWriter(std::string running) : running_(std::move(running)) {}
-
-    void text(double x, double y, std::string_view content, double size, W weight = W::Regular,
-              Anchor anchor = Anchor::Start, std::string_view id = {}) {
-        body_ += "<text";
-        if (!id.empty()) body_ += " id=\"" + std::string(id) + "\"";
-        body_ +=
-            " x=\"" + number(x) + "\" y=\"" + number(y) + "\" font-size=\"" + number(size) + "\"";
-        if (weight == W::Bold) body_ += " font-weight=\"bold\"";
-        if (anchor == Anchor::Middle) body_ += " text-anchor=\"middle\"";
-        if (anchor == Anchor::End) body_ += " text-anchor=\"end\"";
-        body_ += ">" + markupText(content) + "</text>\n";
-    }
-
-    void line(double x1, double y1, double x2, double y2, double width, std::string_view colour,
-              std::string_view id = {}) {
-        body_ += "<line";
-        if (!id.empty()) body_ += " id=\"" + std::string(id) + "\"";
-        body_ += " x1=\"" + number(x1) + "\" y1=\"" + number(y1) + "\" x2=\"" + number(x2) +
-                 "\" y2=\"" + number(y2) + "\" stroke=\"" + std::string(colour) +
-                 "\" stroke-width=\"" + number(width) + "\"/>\n";
-    }
-
-    void rect(double x, double y, double width, double height, std::string_view fill,
-              std::string_view id = {}) {
-        body_ += "<rect";
-        if (!id.empty()) body_ += " id=\"" + std::string(id) + "\"";
-        body_ += " x=\"" + number(x) + "\" y=\"" + number(y) + "\" width=\"" + number(width) +
-                 "\" height=\"" + number(height) + "\" fill=\"" + std::string(fill) + "\"/>\n";
-    }
-
-    // A rectangle set off in a light tone and hatched with fine diagonal
-    // lines: the tone shows on screen, the hatching survives a black-and-
-    // white copy, where a light grey drops out.
-    void hatchedRect(double x, double y, double width, double height, std::string_view id) {
-        rect(x, y, width, height, "#E0E0E0", id);
-        constexpr double spacing = 1.5;
-        // Lines x - y = c, from the rectangle's bottom left corner to its top right.
-        for (double c = x - (y + height) + spacing / 2; c < x + width - y; c += spacing) {
-            const double from = std::max(x, y + c), to = std::min(x + width, y + height + c);
-            if (to > from) line(from, from - c, to, to - c, 0.1, "#000000");
-        }
-    }
-
-    void circle(double x, double y, double radius, std::string_view id) {
-        body_ += "<circle id=\"" + std::string(id) + "\" cx=\"" + number(x) + "\" cy=\"" +
-                 number(y) + "\" r=\"" + number(radius) + "\" fill=\"#000000\"/>\n";
-    }
-
-    void shape(std::string_view element, const std::vector<std::pair<double, double>>& points,
-               std::string_view attributes, std::string_view id = {}) {
-        body_ += "<" + std::string(element);
-        if (!id.empty()) body_ += " id=\"" + std::string(id) + "\"";
-        body_ += " points=\"";
-        for (const auto& [x, y] : points) body_ += number(x) + "," + number(y) + " ";
-        body_.pop_back();
-        body_ += "\" " + std::string(attributes) + "/>\n";
-    }
-
-    // Whether a band of that height still fits on the page at y.
-    bool fits(double y, double height) const { return y + height <= pageTop() + bodyBottom; }
-
-    // How many lines of that height still fit on the page at y.
-    std::size_t linesLeft(double y, double height) const {
-        const double room = pageTop() + bodyBottom - y;
-        return room <= 0 ? 0 : std::size_t(std::floor(room / height + 1e-9));
-    }
-
-    // The next line of running text at y, on a new page when the body is full.
-    double lineAt(double& y, double height) {
-        if (!fits(y, height)) newPage(y);
-        const double baseline = y + height * 0.8;
-        y += height;
-        return baseline;
-    }
-
-    void newPage(double& y) {
-        ++pages_;
-        text(left, pageTop() + top - 6, running_,
-             fittingSize(running_, right - left, smallSize, W::Regular));
-        y = pageTop() + top;
-    }
-
-    double pageTop() const { return (pages_ - 1) * sheetPageHeight; }
-    int pages() const { return pages_; }
-
-    std::string document() const {
-        const double height = pages_ * sheetPageHeight;
-        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-               "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.2\" baseProfile=\"tiny\" "
-               "width=\"" +
-               number(sheetPageWidth) + "mm\" height=\"" + number(height) + "mm\" viewBox=\"0 0 " +
-               number(sheetPageWidth) + " " + number(height) +
-               "\" font-family=\"PT Sans\" fill=\"#000000\">\n"
-               "<rect x=\"0\" y=\"0\" width=\"" +
-               number(sheetPageWidth) + "\" height=\"" + number(height) +
-               "\" fill=\"#FFFFFF\"/>\n" + body_ + "</svg>\n";
-    }
-
-    // Ends the sheet: the footer on every page, numbered when there are two.
-    void footers() {
-        const std::string program =
-            std::string(programTitle) + " " + std::string(programVersion) + ". ";
-        for (int page = 0; page < pages_; ++page) {
-            const double y = page * sheetPageHeight + footerLine;
-            line(left, y - 4.5, right, y - 4.5, 0.2, "#808080");
-            text(left, y, program + std::string(words::computedBy), smallSize);
-            if (pages_ > 1) {
-                text(right, y,
-                     std::string(words::page) + " " + std::to_string(page + 1) + " " +
-                         std::string(words::of) + " " + std::to_string(pages_),
-                     smallSize, W::Regular, Anchor::End);
-            }
-        }
-    }
-
-   private:
-    std::string running_;
-    std::string body_;
-    int pages_ = 1;
-};
-
-double profileX(double value) {
-    return profileAxisLeft + (value - 1) * (profileAxisRight - profileAxisLeft) / 9;
 }
 
 double scaleX(double value, double shift) {
@@ -332,8 +98,7 @@ double writeHeading(SheetWriter& out, const SheetFacts& facts) {
 std::vector<std::pair<double, double>> profileMarks(const FactorScores& values, double axisTop) {
     std::vector<std::pair<double, double>> marks;
     for (std::size_t box = 1; box < entryBoxCount; ++box)
-        marks.emplace_back(profileX(values.*entryFields[box]),
-                           axisTop + (double(box - 1) + 0.5) * profileRow);
+        marks.emplace_back(profileX(values.*entryFields[box]), profileRowMiddle(box - 1, axisTop));
     return marks;
 }
 
@@ -387,37 +152,14 @@ double writeEntries(SheetWriter& out, const ScoredEntries& subject, const SheetF
     y += 4;
 
     const double rows = double(entryBoxCount - 1) * profileRow;
-    const double axisTop = y + 3;
-    // The poles of the sten scale, set off.
-    out.hatchedRect(profileX(1), axisTop, profileX(3) - profileX(1), rows, "low-range");
-    out.hatchedRect(profileX(8), axisTop, profileX(10) - profileX(8), rows, "high-range");
-    for (int sten = 1; sten <= 10; ++sten) {
-        const double x = profileX(sten);
-        out.text(x, y + 2, std::to_string(sten), smallSize, W::Regular, Anchor::Middle);
-        // Dark enough to stay in a black-and-white copy.
-        out.line(x, axisTop, x, axisTop + rows, 0.15, "#404040");
-    }
+    const double axisTop = writeProfileGrid(out, y);
     for (std::size_t box = 1; box < entryBoxCount; ++box) {
-        const double rowTop = axisTop + double(box - 1) * profileRow;
-        const double middle = rowTop + profileRow / 2;
-        const std::string_view name = entryBoxNames[box];
-        out.line(profileX(1), rowTop, profileX(10), rowTop, 0.15, "#404040");
-        out.text(left, middle + 1.1, name, bodySize, W::Bold);
+        const double middle = profileRowMiddle(box - 1, axisTop);
         const std::string shown = entryNumber(subject.typed[box], mark);
         out.text(typedRight, middle + 1.1, shown,
                  fittingSize(shown, typedRight - (left + 7), bodySize, W::Regular), W::Regular,
-                 Anchor::End, "typed-" + std::string(name));
-        // The factor's poles, low before its row, high after it.
-        const auto& [lowPole, highPole] = words::factorPoles[box - 1];
-        const double lowEnd = profileAxisLeft - 2, highStart = profileAxisRight + 2;
-        out.text(lowEnd, middle + 1, lowPole,
-                 fittingSize(lowPole, lowEnd - (typedRight + 3), smallSize + 0.2, W::Regular),
-                 W::Regular, Anchor::End, "low-pole-" + std::string(name));
-        out.text(highStart, middle + 1, highPole,
-                 fittingSize(highPole, right - highStart, smallSize + 0.2, W::Regular), W::Regular,
-                 Anchor::Start, "high-pole-" + std::string(name));
+                 Anchor::End, "typed-" + std::string(entryBoxNames[box]));
     }
-    out.line(profileX(1), axisTop + rows, profileX(10), axisTop + rows, 0.15, "#404040");
     for (std::size_t k = 0; k < std::min(earlierDrawn, facts.earlier.size()); ++k) {
         const EarlierExamination& earlier = facts.earlier[facts.earlier.size() - 1 - k];
         out.shape("polyline", profileMarks(earlier.entries.values, axisTop),
@@ -430,8 +172,6 @@ double writeEntries(SheetWriter& out, const ScoredEntries& subject, const SheetF
                    "mark-" + std::string(entryBoxNames[i + 1]));
     }
     const double below = axisTop + rows + 4;
-    out.text(profileX(1), below, words::lowRange, smallSize);
-    out.text(profileX(10), below, words::highRange, smallSize, W::Regular, Anchor::End);
     return facts.earlier.empty() ? below : writeProfileKey(out, facts, below + 5);
 }
 
@@ -648,7 +388,7 @@ std::string resultSheet(const ScoredEntries& subject, const SheetFacts& facts) {
         for (const Paragraph& paragraph : paragraphs(subject, paragraphSize))
             writeParagraph(out, y, paragraphSize, paragraph);
     }
-    out.footers();
+    out.footers(words::computedBy);
     return out.document();
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "scored_entries.h"
+#include "sheet_page.h"
 
 namespace quorvel::sheet {
 
@@ -27,10 +28,6 @@ struct SheetFacts {
     // profile, all of them in a table of the scales and verdicts.
     std::vector<EarlierExamination> earlier = {};
 };
-
-// The sheet's page, in millimetres: A4 portrait.
-inline constexpr double sheetPageWidth = 210;
-inline constexpr double sheetPageHeight = 297;
 
 // The result sheet as one SVG document in millimetres, its pages stacked one
 // under the other: page n (from 0) is the slice from n * sheetPageHeight of

@@ -50,15 +50,29 @@ std::string collision(int input, const ScoreArguments& run) {
                                    : "-o называет сам входной файл " + run.output) +
                std::string(kept);
     }
-    if (sheetsPath.empty()) return {};
-    const auto sheets = identityOf(sheetsPath);
-    if (sharesFile(sheets, inputFile))
-        return "--sheets называет сам входной файл " + sheetsPath + std::string(kept);
-    if (sharesFile(sheets, output)) {
-        return run.output.empty()
-                   ? "--sheets " + sheetsPath +
-                         " - стандартный вывод, куда пишется таблица: укажите другой файл или -o"
-                   : "--sheets и -o называют один файл " + sheetsPath + ": укажите разные файлы";
+    // The sheets and the report, each against the input, the table's output
+    // and the one before it.
+    std::optional<batch::FileIdentity> before;
+    std::string_view beforeOption;
+    for (const auto& [option, path] : {std::pair{std::string_view("--sheets"), &sheetsPath},
+                                       std::pair{std::string_view("--report"), &run.reportPath}}) {
+        if (path->empty()) continue;
+        const auto file = identityOf(*path);
+        if (sharesFile(file, inputFile))
+            return std::string(option) + " называет сам входной файл " + *path + std::string(kept);
+        if (sharesFile(file, output)) {
+            return run.output.empty()
+                       ? std::string(option) + " " + *path +
+                             " - стандартный вывод, куда пишется таблица: укажите другой файл "
+                             "или -o"
+                       : std::string(option) + " и -o называют один файл " + *path +
+                             ": укажите разные файлы";
+        }
+        if (!beforeOption.empty() && sharesFile(file, before))
+            return std::string(beforeOption) + " и " + std::string(option) +
+                   " называют один файл " + *path + ": укажите разные файлы";
+        before = file;
+        beforeOption = option;
     }
     return {};
 }

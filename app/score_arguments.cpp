@@ -25,6 +25,7 @@ using batch::exitScored;
 constexpr std::string_view helpBeforeSexes =
     "Использование: quorvel-score [--raw] [--jobs N] [--sheet ЛИСТ] [-o ВЫХОД]\n"
     "                     [--sheets ФАЙЛ.pdf [--sheet-id СТОЛБЕЦ [--sheet-date СТОЛБЕЦ]]]\n"
+    "                     [--report ФАЙЛ.pdf|ФАЙЛ.svg [--group-by СТОЛБЕЦ]]\n"
     "                     [--] [ФАЙЛ]\n"
     "\n"
     "Считает шкалы профиля и «психологический» пол для каждой строки таблицы\n"
@@ -79,6 +80,16 @@ constexpr std::string_view helpAfterSexes =
     "             пишется на листе; если у шифра есть строки с более ранними датами,\n"
     "             они показаны на листе: три последних профиля на графике факторов\n"
     "             и все обследования в таблице шкал с изменениями\n"
+    "  --report ФАЙЛ.pdf, --report ФАЙЛ.svg\n"
+    "             записать также сводку по таблице (PDF или SVG, страницы A4): сколько\n"
+    "             строк посчитано и отклонено и почему; для каждого пола - возраст,\n"
+    "             средний профиль факторов с полосой ±1 SD, для каждой шкалы n,\n"
+    "             среднее, SD, медиана, мин.-макс. и гистограмма оценок, «психологический»\n"
+    "             пол; от --jobs не зависит\n"
+    "  --group-by СТОЛБЕЦ\n"
+    "             в сводке - то же для каждой группы строк по значениям столбца\n"
+    "             (не больше 12 групп), средние профили групп на одном графике и\n"
+    "             средние шкал по группам\n"
     "  --help     показать эту справку\n"
     "  --version  показать версию\n"
     "  --         дальше только имя файла\n"
@@ -109,7 +120,19 @@ int answer(std::string_view text) {
 }
 
 // The long options; the short -o is --output.
-enum Option { Output = 'o', Raw = 256, Jobs, Sheet, Sheets, SheetId, SheetDate, Help, Version };
+enum Option {
+    Output = 'o',
+    Raw = 256,
+    Jobs,
+    Sheet,
+    Sheets,
+    SheetId,
+    SheetDate,
+    Report,
+    GroupBy,
+    Help,
+    Version
+};
 constexpr option longOptions[] = {
     {"raw", no_argument, nullptr, Raw},
     {"jobs", required_argument, nullptr, Jobs},
@@ -118,6 +141,8 @@ constexpr option longOptions[] = {
     {"sheets", required_argument, nullptr, Sheets},
     {"sheet-id", required_argument, nullptr, SheetId},
     {"sheet-date", required_argument, nullptr, SheetDate},
+    {"report", required_argument, nullptr, Report},
+    {"group-by", required_argument, nullptr, GroupBy},
     {"help", no_argument, nullptr, Help},
     {"version", no_argument, nullptr, Version},
     {nullptr, 0, nullptr, 0},
@@ -132,6 +157,8 @@ std::string_view valueWanted(int option) {
         case Sheets: return "после --sheets нужно имя файла PDF";
         case SheetId: return "после --sheet-id нужно имя столбца";
         case SheetDate: return "после --sheet-date нужно имя столбца";
+        case Report: return "после --report нужно имя файла PDF или SVG";
+        case GroupBy: return "после --group-by нужно имя столбца";
         default: return {};
     }
 }
@@ -160,6 +187,13 @@ int take(int option, std::string_view value, ScoreArguments& arguments) {
         case Sheets: arguments.sheetsPath = value; break;
         case SheetId: arguments.options.sheetIdColumn = value; break;
         case SheetDate: arguments.options.sheetDateColumn = value; break;
+        case Report:
+            if (!value.ends_with(".pdf") && !value.ends_with(".svg"))
+                return usageError("--report " + std::string(value) +
+                                  ": сводка пишется в файл .pdf или .svg");
+            arguments.reportPath = value;
+            break;
+        case GroupBy: arguments.options.groupColumn = value; break;
         case Help: return answer(help());
         case Version: return answer("quorvel-score " QUORVEL_VERSION "\n");
         default: break;
@@ -190,6 +224,8 @@ std::variant<ScoreArguments, int> parseArguments(int argc, char** argv) {
         return usageError("--sheet-id действует только вместе с --sheets");
     if (!arguments.options.sheetDateColumn.empty() && arguments.options.sheetIdColumn.empty())
         return usageError("--sheet-date действует только вместе с --sheet-id");
+    if (!arguments.options.groupColumn.empty() && arguments.reportPath.empty())
+        return usageError("--group-by действует только вместе с --report");
     return arguments;
 }
 

@@ -14,6 +14,7 @@ struct ScoreArguments {
     std::string sheet;       // --sheet: the book's sheet to score
     std::string output;      // -o, or "" for standard output
     std::string sheetsPath;  // --sheets, or ""
+    std::string reportPath;  // --report (.pdf or .svg), or ""
     std::string file = "-";  // the input, "-" for standard input
 };
 

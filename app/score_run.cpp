@@ -15,10 +15,12 @@
 #include <string_view>
 #include <vector>
 
+#include "group_report.h"
 #include "input_file.h"
 #include "output_checks.h"
 #include "output_file.h"
 #include "program_lines.h"
+#include "report_rows.h"
 #include "result_sheets.h"
 #include "score_table.h"
 #include "score_workbook.h"
@@ -195,6 +197,33 @@ int finishSheets(SheetFile& sheets, OutputFile& file, const std::string& path, i
     return status;
 }
 
+// Writes the group report of the rows into its file (SVG as it is, or PDF
+// drawn by the sheets' module) and puts it in place; returns the run's
+// status, the report's failure included.
+int writeReport(const ReportRows& rows, OutputFile& file, const std::string& path,
+                const std::string& name, const ScoreArguments& run, int status) {
+    auto made = rows.report(name, today(), run.options.groupColumn);
+    std::string problem;
+    if (auto* refused = std::get_if<std::string>(&made)) {
+        problem = *refused + "; сводка не записана";
+    } else {
+        const std::string svg = sheet::groupReport(std::get<sheet::GroupReport>(made));
+        if (path.ends_with(".svg")) {
+            FileSink sink(file.fd());
+            if (!sink.write(svg)) problem = sink.error();
+        } else {
+            const std::unique_ptr<SheetFile> pdf = openPdfSheets(file.fd());
+            pdf->add(svg);
+            if (!pdf->finish()) problem = pdf->problem();
+        }
+        if (problem.empty()) file.commit(problem);
+    }
+    file.abandon();
+    if (problem.empty()) return status;
+    say({path, ": ", problem});
+    return exitFormatError;
+}
+
 }  // namespace
 
 // Scores the input open at fd into the run's outputs, each put in place only
@@ -209,6 +238,9 @@ int scoreInto(int fd, const std::string& name, ScoreArguments& run) {
     std::string sheetsProblem;
     std::optional<OutputFile> sheetsOut =
         run.sheetsPath.empty() ? std::nullopt : OutputFile::open(run.sheetsPath, sheetsProblem);
+    std::string reportProblem;
+    std::optional<OutputFile> reportOut =
+        run.reportPath.empty() ? std::nullopt : OutputFile::open(run.reportPath, reportProblem);
     std::optional<OutputFile> out = run.output.empty() ? std::nullopt : openOutput(run.output);
     if (!run.output.empty() && !out) return exitFormatError;
     std::unique_ptr<SheetFile> sheets;
@@ -222,6 +254,13 @@ int scoreInto(int fd, const std::string& name, ScoreArguments& run) {
     run.options.chooseSheet = "; нужный лист выбирается параметром --sheet ЛИСТ";
     RowCount count;
     run.options.report = &count;
+    // The report takes every row on its way to the sheets and the count.
+    std::optional<ReportRows> reported;
+    if (reportOut) {
+        reported.emplace(run.options.sheets, &count);
+        run.options.sheets = &*reported;
+        run.options.report = &*reported;
+    }
 
     StandardError err;
     err.hold();
@@ -241,10 +280,16 @@ int scoreInto(int fd, const std::string& name, ScoreArguments& run) {
 
     if (drawn) drawn->finish(err, name);
     if (sheets) status = finishSheets(*sheets, *sheetsOut, run.sheetsPath, status);
-    if (!sheetsProblem.empty()) {
-        say({run.sheetsPath, ": ", sheetsProblem});
-        return exitFormatError;
+    // After a table refused as a whole, its line says all, and an old report stays.
+    if (reported && status != exitFormatError)
+        status = writeReport(*reported, *reportOut, run.reportPath, name, run, status);
+    for (const auto& [path, problem] :
+         {std::pair{&run.sheetsPath, &sheetsProblem}, std::pair{&run.reportPath, &reportProblem}}) {
+        if (problem->empty()) continue;
+        say({*path, ": ", *problem});
+        status = exitFormatError;
     }
+    if (status == exitFormatError) return status;
     if (status == exitSomeRefused) say({name, ": ", count.summary()});
     return status;
 }

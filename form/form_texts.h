@@ -137,6 +137,38 @@ inline constexpr std::string_view savedAsDownload =
     "загрузка «{name}»; замените им прежний файл журнала.";
 }  // namespace sheet_dialog_texts
 
+// The group report: a scored table summed up. Words in braces stand for
+// the names and numbers the report puts in.
+namespace report_texts {
+inline constexpr std::string_view title = "Сводка по таблице";
+inline constexpr std::string_view table = "Таблица";
+inline constexpr std::string_view madeOn = "Сводка составлена";
+inline constexpr std::string_view rows = "Строк посчитано: {scored}, отклонено: {refused}";
+inline constexpr std::string_view refusedKinds = "Причины отказа";
+inline constexpr std::string_view nothingScored =
+    "В таблице нет ни одной посчитанной строки: сводить нечего.";
+inline constexpr std::string_view men = "Мужчины";
+inline constexpr std::string_view women = "Женщины";
+inline constexpr std::string_view count = "n";
+inline constexpr std::string_view age = "Возраст: среднее {mean}, SD {sd}, от {min} до {max}";
+inline constexpr std::string_view meanProfile =
+    "Средний профиль факторов 16PF, стены (полоса - ±1 SD)";
+inline constexpr std::string_view groupsProfile = "Средние профили групп, стены";
+inline constexpr std::string_view scales = "Шкалы";
+inline constexpr std::string_view mean = "среднее";
+inline constexpr std::string_view sd = "SD";
+inline constexpr std::string_view median = "медиана";
+inline constexpr std::string_view range = "мин.-макс.";
+inline constexpr std::string_view shownScores = "оценки 0-10";
+inline constexpr std::string_view verdicts = "\"Психологический\" пол";
+inline constexpr std::string_view groupBy = "Группы по столбцу «{column}»";
+inline constexpr std::string_view group = "Группа «{name}»";
+inline constexpr std::string_view emptyGroup = "(пусто)";
+inline constexpr std::string_view scaleMeans = "Средние шкал по группам";
+inline constexpr std::string_view computedFrom =
+    "Таблица {table}, строк: {rows}. Все числа сводки вычислены программой по этой таблице.";
+}  // namespace report_texts
+
 // The page's table panel, below the window: a whole table scored as
 // quorvel-score scores it. Words in braces stand for the numbers and names
 // the panel puts in.

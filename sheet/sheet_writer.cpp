@@ -73,13 +73,13 @@ double fittingSize(std::string_view text, double width, double size, W weight) {
     return natural <= width ? size : std::max(size * width / natural, 1.5);
 }
 
-double writeProfileGrid(SheetWriter& out, double y) {
+double writeProfileGrid(SheetWriter& out, double y, const std::string& ids) {
     namespace words = form::sheet_texts;
     const double rows = double(entryBoxCount - 1) * profileRow;
-    const double axisTop = y + 3;
+    const double axisTop = profileAxisTop(y);
     // The poles of the sten scale, set off.
-    out.hatchedRect(profileX(1), axisTop, profileX(3) - profileX(1), rows, "low-range");
-    out.hatchedRect(profileX(8), axisTop, profileX(10) - profileX(8), rows, "high-range");
+    out.hatchedRect(profileX(1), axisTop, profileX(3) - profileX(1), rows, ids + "low-range");
+    out.hatchedRect(profileX(8), axisTop, profileX(10) - profileX(8), rows, ids + "high-range");
     for (int sten = 1; sten <= 10; ++sten) {
         const double x = profileX(sten);
         out.text(x, y + 2, std::to_string(sten), smallSize, W::Regular, Anchor::Middle);
@@ -97,10 +97,10 @@ double writeProfileGrid(SheetWriter& out, double y) {
         const double lowEnd = profileAxisLeft - 2, highStart = profileAxisRight + 2;
         out.text(lowEnd, middle + 1, lowPole,
                  fittingSize(lowPole, lowEnd - (typedRight + 3), smallSize + 0.2, W::Regular),
-                 W::Regular, Anchor::End, "low-pole-" + std::string(name));
+                 W::Regular, Anchor::End, ids + "low-pole-" + std::string(name));
         out.text(highStart, middle + 1, highPole,
                  fittingSize(highPole, right - highStart, smallSize + 0.2, W::Regular), W::Regular,
-                 Anchor::Start, "high-pole-" + std::string(name));
+                 Anchor::Start, ids + "high-pole-" + std::string(name));
     }
     out.line(profileX(1), axisTop + rows, profileX(10), axisTop + rows, 0.15, "#404040");
     const double below = axisTop + rows + 4;

@@ -196,8 +196,13 @@ inline double profileX(double value) {
 
 // The factor profile's grid from y: the sten numbers, the poles of the sten
 // scale set off, each factor's row with its name and its two poles. Returns
-// where its first row starts; its rows are profileRow high.
-double writeProfileGrid(SheetWriter& out, double y);
+// where its first row starts (profileAxisTop); its rows are profileRow
+// high. Its elements' ids begin with ids, so that a document may hold
+// several grids.
+double writeProfileGrid(SheetWriter& out, double y, const std::string& ids = {});
+inline double profileAxisTop(double y) {
+    return y + 3;
+}
 
 // The middle of the row of factor i (from 0) of a grid whose rows start at axisTop.
 inline double profileRowMiddle(std::size_t i, double axisTop) {

@@ -14,7 +14,8 @@ namespace {
 class Examinations : public SheetSink {
    public:
     explicit Examinations(std::vector<JournalExamination>& into) : into_(into) {}
-    void add(const ScoredEntries& subject, std::string id, std::string examinedOn) override {
+    void add(const ScoredEntries& subject, std::string id, std::string examinedOn,
+             std::string) override {
         into_.push_back({unescapedCode(id), std::move(examinedOn), subject});
     }
 

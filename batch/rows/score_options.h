@@ -27,14 +27,16 @@ inline int refuseRun(ErrorOutput& err, std::string_view where, std::string_view 
     return exitFormatError;
 }
 
-// Where the scored rows go that result sheets are made of, one after
-// another in table order: the person, and the row's values in the columns
-// named for the sheets' code and examination day (empty where none is
-// named). It keeps its own failures.
+// Where the scored rows go that result sheets and the group report are
+// made of, one after another in table order: the person, and the row's
+// values in the columns named for the sheets' code and examination day and
+// for the report's groups (empty where none is named). It keeps its own
+// failures.
 class SheetSink {
    public:
     virtual ~SheetSink() = default;
-    virtual void add(const ScoredEntries& subject, std::string id, std::string examinedOn) = 0;
+    virtual void add(const ScoredEntries& subject, std::string id, std::string examinedOn,
+                     std::string group) = 0;
 };
 
 // How a text table writes itself, once its header is found: what a row
@@ -85,8 +87,10 @@ struct ScoreOptions {
     SheetSink* sheets = nullptr;
     std::string sheetIdColumn{};
     std::string sheetDateColumn{};
+    // The column whose values part the rows into groups for the report.
+    std::string groupColumn{};
     // What those columns are for, as the message for a missing one says.
-    std::string sheetIdFor = "--sheet-id", sheetDateFor = "--sheet-date";
+    std::string sheetIdFor = "--sheet-id", sheetDateFor = "--sheet-date", groupFor = "--group-by";
     RowReport* report = nullptr;
     // How the front end chooses a book's sheet, said after the other sheets'
     // names when the sheet read has no header.

@@ -11,7 +11,8 @@ std::variant<SheetColumns, std::string> sheetColumns(const std::vector<std::stri
     SheetColumns found;
     for (const auto& [name, wantedFor, column] :
          {std::tuple{&options.sheetIdColumn, &options.sheetIdFor, &found.id},
-          std::tuple{&options.sheetDateColumn, &options.sheetDateFor, &found.examinedOn}}) {
+          std::tuple{&options.sheetDateColumn, &options.sheetDateFor, &found.examinedOn},
+          std::tuple{&options.groupColumn, &options.groupFor, &found.group}}) {
         if (name->empty()) continue;
         auto named = namedColumn(header, *name, *wantedFor);
         if (auto* error = std::get_if<std::string>(&named)) return std::move(*error);

@@ -1,7 +1,7 @@
 #pragma once
 
 // The columns a run's result sheets take each row's code and examination
-// day from, when the run names them.
+// day from, and its report each row's group, when the run names them.
 
 #include <cstddef>
 #include <optional>
@@ -16,7 +16,7 @@
 namespace quorvel::batch {
 
 struct SheetColumns {
-    std::optional<std::size_t> id, examinedOn;
+    std::optional<std::size_t> id, examinedOn, group;
 
     // A row's values in them, blanks trimmed; empty where none is named.
     template <typename Field>
@@ -26,6 +26,10 @@ struct SheetColumns {
     template <typename Field>
     std::string dayOf(const std::vector<Field>& row) const {
         return valueOf(row, examinedOn);
+    }
+    template <typename Field>
+    std::string groupOf(const std::vector<Field>& row) const {
+        return valueOf(row, group);
     }
 
    private:

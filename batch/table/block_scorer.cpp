@@ -117,7 +117,8 @@ void BlockScorer::scoreRecords(const Block& block, ScoredBlock& scored, std::siz
             if (!rowScored && listRefusals_)
                 scored.refusals.emplace_back(reader.line(), result.error);
             if (rowScored && sheets_) {
-                scored.sheets.push_back({subject, sheets_->idOf(row), sheets_->dayOf(row)});
+                scored.sheets.push_back(
+                    {subject, sheets_->idOf(row), sheets_->dayOf(row), sheets_->groupOf(row)});
             }
             writeRow(scored.output, reader, row.size(), result);
         }

@@ -24,12 +24,13 @@ struct Block {
 };
 
 // A scored row's result sheet as it waits for its turn: what it shows, its
-// code and day. It becomes SVG only when it is drawn, so that the blocks in
-// flight hold a few hundred bytes a sheet rather than the sheet.
+// code and day, and its group for the report. It becomes SVG only when it is drawn, so that the
+// blocks in flight hold a few hundred bytes a sheet rather than the sheet.
 struct PendingSheet {
     ScoredEntries subject;
     std::string id;
     std::string examinedOn;
+    std::string group;
 };
 
 // What scoring a block gave: its output text, and where it had to stop.

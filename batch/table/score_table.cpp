@@ -337,7 +337,7 @@ class TableRun {
             output_.append(scored.output, scored.nextLine);
             for (PendingSheet& sheet : scored.sheets)
                 options_.sheets->add(sheet.subject, std::move(sheet.id),
-                                     std::move(sheet.examinedOn));
+                                     std::move(sheet.examinedOn), std::move(sheet.group));
             allScored = allScored && scored.allScored;
             if (options_.report) options_.report->rows(scored.scoredRows, scored.refusals);
             unterminated = scored.unterminated;

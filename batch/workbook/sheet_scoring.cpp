@@ -125,7 +125,8 @@ RowCopy SheetScorer::scored(const SheetRow& row, std::size_t number) {
         batch::scoreRow(views, width_, *columns_, result_, options_.sheets ? &subject_ : nullptr)) {
         ++scored_;
         if (options_.sheets)
-            options_.sheets->add(subject_, sheetColumns_.idOf(fields), sheetColumns_.dayOf(fields));
+            options_.sheets->add(subject_, sheetColumns_.idOf(fields), sheetColumns_.dayOf(fields),
+                                 sheetColumns_.groupOf(fields));
     } else {
         ++refused_;
         if (!uncomputed) {

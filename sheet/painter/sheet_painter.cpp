@@ -54,6 +54,13 @@ QPen strokeOf(const QXmlStreamAttributes& attributes) {
     QPen pen(stroke, length(attributes, "stroke-width"));
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::RoundJoin);
+    // Dashes in millimetres; a pen counts them in its own widths.
+    QList<qreal> dashes;
+    for (const QStringView dash :
+         attribute(attributes, "stroke-dasharray").split(u',', Qt::SkipEmptyParts))
+        dashes << dash.toDouble() * unitsPerMillimetre / pen.widthF();
+    if (dashes.size() % 2 == 1) dashes += dashes;  // an odd list is taken twice, as SVG takes it
+    if (!dashes.isEmpty() && pen.widthF() > 0) pen.setDashPattern(dashes);
     return pen;
 }
 

@@ -1,0 +1,54 @@
+#pragma once
+
+// The rows of a run gathered for its group report, as they come: each
+// scored row into the figures of the whole table and of its group, each
+// refused one counted by its kind. Whatever else the run wants of its rows
+// (the result sheets, its own report) is handed on.
+
+#include <cstddef>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "group_report.h"
+#include "group_statistics.h"
+#include "score_options.h"
+
+namespace quorvel::batch {
+
+class ReportRows : public SheetSink, public RowReport {
+   public:
+    // sheets and report (either may be null): where the rows go besides.
+    ReportRows(SheetSink* sheets, RowReport* report) : sheets_(sheets), report_(report) {}
+
+    void add(const ScoredEntries& subject, std::string id, std::string examinedOn,
+             std::string group) override;
+    void rows(std::size_t scored,
+              const std::vector<std::pair<std::size_t, std::string>>& refused) override;
+    void bookSheets(const std::vector<std::string>& visible) override;
+    void textTable(const TextTableForm& form) override;
+    void bookTable(const BookTableForm& form) override;
+
+    // The report of the rows so far, of the table of that name, made on
+    // madeOn, its groups those of groupColumn (if any); or the one line why
+    // it cannot be made: more groups than a report shows.
+    std::variant<sheet::GroupReport, std::string> report(std::string tableName, std::string madeOn,
+                                                         const std::string& groupColumn) const;
+
+   private:
+    SheetSink* sheets_;
+    RowReport* report_;
+    std::size_t scored_ = 0, refused_ = 0;
+    std::map<std::string, std::size_t> kinds_;
+    GroupStatistics whole_;
+    // The groups shown, in the order they first come; past the limit only
+    // their names are kept, and those only up to a bound.
+    std::vector<std::pair<std::string, GroupStatistics>> groups_;
+    std::map<std::string, std::size_t> groupIndex_;
+    std::set<std::string> pastLimit_;
+};
+
+}  // namespace quorvel::batch

@@ -183,6 +183,11 @@ inline constexpr std::string_view sheet = "Лист книги:";
 inline constexpr std::string_view progress = "Ход обработки";
 inline constexpr std::string_view cancel = "Отмена";
 inline constexpr std::string_view save = "Сохранить";
+// The group report of the table scored: its groups' column, shown, printed.
+inline constexpr std::string_view groupBy = "Группы сводки по столбцу (необязательно):";
+inline constexpr std::string_view report = "Сводка";
+inline constexpr std::string_view printReport = "Печать сводки";
+inline constexpr std::string_view reportRefused = "Сводки нет: {problem}";
 inline constexpr std::string_view scoring = "«{name}»: прочитано {read} из {size}, строк: {rows}";
 inline constexpr std::string_view readingBook = "«{name}»: книга читается и считается";
 inline constexpr std::string_view done =

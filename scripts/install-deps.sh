@@ -29,6 +29,8 @@ packages=(
   # The web page: the core for wasm32-wasi, and Chromium, Firefox ESR and
   # WebKitGTK to test it in.
   wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 lld-14
+  # zlib deflates the module that the page carries.
+  zlib1g-dev
   chromium chromium-driver python3-selenium firefox-esr webkit2gtk-driver
   # WebKitGTK's own print operation, from Python, for the printed sheet.
   gir1.2-webkit2-4.1 python3-gi

@@ -30,10 +30,14 @@ std::string filled(std::string_view text,
     return out;
 }
 
-// A figure with that many decimals after a comma, as Russian texts write them.
+// A figure with that many decimals after a comma, as Russian texts write
+// them, a half rounded away from zero. A mean of halves that lies on a half
+// (5.125) may come out of the running sums a hair below it: the nudge, far
+// smaller than the distance of any other such mean from a half, takes it there.
 std::string decimal(double value, int places) {
     const long long scale = places == 1 ? 10 : places == 2 ? 100 : 1;
-    const long long scaled = std::llround(value * double(scale));
+    const double exact = value * double(scale);
+    const long long scaled = std::llround(exact + std::copysign(1e-11 * std::abs(exact), exact));
     std::string out = (scaled < 0 ? "-" : "") + std::to_string(std::llabs(scaled) / scale);
     if (places > 0) {
         std::string fraction = std::to_string(std::llabs(scaled) % scale);
@@ -240,7 +244,8 @@ double writeGroupsOfSex(SheetWriter& out, const GroupReport& report, Sex sex, do
             if (summary.sex == sex) present.emplace_back(g, &summary);
     if (present.empty()) return y;
     const std::string key = "groups-" + std::string(sexKey(sex));
-    const double keyHeight = 4.0 * double((present.size() + 2) / 3);
+    const std::size_t keyRows = (present.size() + 2) / 3;  // three names a row
+    const double keyHeight = 4.0 * double(keyRows);
     if (!out.fits(y, 10 + profileHeight + keyHeight)) out.newPage(y);
     out.text(left, y + 4,
              std::string(sex == Sex::Male ? words::men : words::women) + ": " +
@@ -255,7 +260,8 @@ double writeGroupsOfSex(SheetWriter& out, const GroupReport& report, Sex sex, do
     const double column = (right - left) / 3;
     for (std::size_t k = 0; k < present.size(); ++k) {
         const auto& [g, summary] = present[k];
-        const double x = left + double(k % 3) * column, rowY = y + 4.0 * double(k / 3);
+        const std::size_t keyRow = k / 3;
+        const double x = left + double(k % 3) * column, rowY = y + 4.0 * double(keyRow);
         out.shape("polyline", {{x, rowY - 1}, {x + 10, rowY - 1}}, stroke(groupLines[g]));
         const std::string name = groupName(report.groups[g].name) + " (" +
                                  std::string(words::count) + " = " +
@@ -282,10 +288,11 @@ double writeGroupsOfSex(SheetWriter& out, const GroupReport& report, Sex sex, do
         y += 4;
         out.text(left, y - 0.8, caption,
                  fittingSize(caption, first - left - 2, smallSize, W::Regular), W::Regular);
+        const std::string ids = key + "-" + id + "-";
         for (std::size_t k = 0; k < present.size(); ++k)
             out.text(first + width * double(k + 1) - 0.5, y - 0.8, value(*present[k].second),
                      smallSize, W::Regular, Anchor::End,
-                     key + "-" + id + "-" + std::to_string(present[k].first + 1));
+                     ids + std::to_string(present[k].first + 1));
     };
     row(words::count, "n", [](const SexSummary& s) { return std::to_string(s.count); });
     for (std::size_t i = 0; i < 6; ++i) {

@@ -38,8 +38,11 @@
 // stays as it is stored.
 //
 // quorvel_score_table scores a whole table as quorvel-score does, for the
-// page's worker: it takes the length of the table's file name written into
-// the buffer and whether raw values are wanted, reads the file through the
+// page's worker: it takes the length of its request (fields as "Ввод"'s
+// do: the table's file name, the column of the report's groups or "", the
+// day the report is made), whether raw values are wanted and whether the
+// group report is (then quorvel_report answers it: the report's SVG, or
+// the one line why it was not made, as quorvel_report_made says); it reads the file through the
 // import read_input(buffer, size) (the bytes read, 0 at its end, -1 when it
 // cannot be read), hands the scored table to write_output(bytes, size) as
 // it goes, tells rows_scored(count) and row_refused(line, message, length)
@@ -50,17 +53,17 @@
 // page, which has already read the archive's directory and inflated its
 // parts. The request in the buffer holds fields as "Ввод"'s do: the file's
 // name, the sheet wanted (or ""), why the archive could not be read (or
-// ""), then the name of every entry. The module reads each part it needs a
-// piece at a time, parsing it itself, through the import part_bytes(path,
-// length, offset, buffer, size): up to size of the part's inflated bytes
-// from offset into buffer, their count (0 at its end), or -1 for no such
-// part, -2 for one that inflates too far, -3 for an encrypted one, -5 for
-// one that cannot be inflated, -7 for one the page has not inflated yet:
-// then the run stops with status 3 and the part's name for its answer, and
-// the page runs it again once the part is inflated. The sheet's part as edited goes to write_output
-// as it is written; then book_part(path, length, sheet) names every entry of the written book in
-// order: the sheet's (sheet 1) has the bytes written, every other is copied from the book as it is
-// stored there. It returns the exit status and answers with what quorvel-score would print.
+// ""), the report's group column and day (as quorvel_score_table's), then
+// the name of every entry; raw and report as quorvel_score_table's. The module reads each part it
+// needs a piece at a time, parsing it itself, through the import part_bytes(path, length, offset,
+// buffer, size): up to size of the part's inflated bytes from offset into buffer, their count (0 at
+// its end), or -1 for no such part, -2 for one that inflates too far, -3 for an encrypted one, -5
+// for one that cannot be inflated, -7 for one the page has not inflated yet: then the run stops
+// with status 3 and the part's name for its answer, and the page runs it again once the part is
+// inflated. The sheet's part as edited goes to write_output as it is written; then book_part(path,
+// length, sheet) names every entry of the written book in order: the sheet's (sheet 1) has the
+// bytes written, every other is copied from the book as it is stored there. It returns the exit
+// status and answers with what quorvel-score would print.
 
 #include <algorithm>
 #include <cstddef>
@@ -79,6 +82,7 @@
 #include "journal_reading.h"
 #include "journal_rows.h"
 #include "journal_scoring.h"
+#include "report_rows.h"
 #include "result_sheet.h"
 #include "score_table.h"
 #include "score_workbook.h"
@@ -469,16 +473,66 @@ QUORVEL_EXPORT(quorvel_journal_add_book) int quorvelJournalAddBook(std::size_t l
     return 0;
 }
 
-QUORVEL_EXPORT(quorvel_score_table) int quorvelScoreTable(std::size_t nameLength, int raw) {
-    const std::string name(request.data(), std::min(nameLength, request.size()));
+namespace {
+
+std::string lastReport;       // the last table's group report, or why there is none
+bool lastReportMade = false;  // whether it is the report
+
+// A run's group report, when wanted: its rows gathered on their way to the
+// page's progress, then the report made.
+class PageGroupReport {
+   public:
+    PageGroupReport(bool wanted, quorvel::batch::ScoreOptions& options, std::string_view groupBy) {
+        lastReport.clear();
+        lastReportMade = false;
+        if (!wanted) return;
+        rows_.emplace(nullptr, options.report);
+        options.sheets = &*rows_;
+        options.report = &*rows_;
+        options.groupColumn = groupBy;
+    }
+    void finish(int status, const std::string& name, std::string_view madeOn,
+                const std::string& groupBy) {
+        if (!rows_ || status == quorvel::batch::exitFormatError) return;
+        auto made = rows_->report(name, std::string(madeOn), groupBy);
+        lastReportMade = std::holds_alternative<quorvel::sheet::GroupReport>(made);
+        lastReport = lastReportMade
+                         ? quorvel::sheet::groupReport(std::get<quorvel::sheet::GroupReport>(made))
+                         : std::get<std::string>(made);
+    }
+
+   private:
+    std::optional<quorvel::batch::ReportRows> rows_;
+};
+
+}  // namespace
+
+QUORVEL_EXPORT(quorvel_score_table) int quorvelScoreTable(std::size_t length, int raw, int report) {
+    std::string_view fields[3];
+    if (!requestFieldsOf(length, fields)) return 2;
+    const std::string name(fields[0]);
     PageSource source;
     PageSink sink;
-    PageReport report;
+    PageReport progress;
     quorvel::batch::StringErrors err;
-    const int status =
-        quorvel::batch::scoreTable(source, sink, err, name, {.raw = raw != 0, .report = &report});
+    quorvel::batch::ScoreOptions options{.raw = raw != 0, .report = &progress};
+    PageGroupReport grouped(report != 0, options, fields[1]);
+    const int status = quorvel::batch::scoreTable(source, sink, err, name, options);
     answer = err.str();
+    grouped.finish(status, name, fields[2], options.groupColumn);
     return status;
+}
+
+QUORVEL_EXPORT(quorvel_report) const char* quorvelReport() {
+    return lastReport.c_str();
+}
+
+QUORVEL_EXPORT(quorvel_report_length) std::size_t quorvelReportLength() {
+    return lastReport.size();
+}
+
+QUORVEL_EXPORT(quorvel_report_made) int quorvelReportMade() {
+    return lastReportMade ? 1 : 0;
 }
 
 // The sheets of the book last scored that its user sees, in order, each
@@ -505,25 +559,30 @@ QUORVEL_EXPORT(quorvel_inflated_limit) double quorvelInflatedLimit(double compre
     return double(quorvel::batch::inflatedLimit(static_cast<unsigned long long>(compressedSize)));
 }
 
-QUORVEL_EXPORT(quorvel_score_workbook) int quorvelScoreWorkbook(std::size_t length, int raw) {
+QUORVEL_EXPORT(quorvel_score_workbook)
+int quorvelScoreWorkbook(std::size_t length, int raw, int report) {
     std::string_view rest(request.data(), std::min(length, request.size()));
-    std::string_view name, sheet, problem, entry;
-    if (!nextField(rest, name) || !nextField(rest, sheet) || !nextField(rest, problem)) return 2;
+    std::string_view name, sheet, problem, groupBy, madeOn, entry;
+    if (!nextField(rest, name) || !nextField(rest, sheet) || !nextField(rest, problem) ||
+        !nextField(rest, groupBy) || !nextField(rest, madeOn))
+        return 2;
     std::vector<std::string> entries;
     while (nextField(rest, entry)) entries.emplace_back(entry);
     lastBookSheets.clear();
     wantedPart.clear();
     PageArchive archive(std::move(entries), std::string(problem));
     PageBookOutput output;
-    PageReport report;
+    PageReport progress;
     quorvel::batch::StringErrors err;
-    const int status =
-        quorvel::batch::scoreWorkbook(archive, output, err, std::string(name), std::string(sheet),
-                                      {.raw = raw != 0, .report = &report});
+    quorvel::batch::ScoreOptions options{.raw = raw != 0, .report = &progress};
+    PageGroupReport grouped(report != 0, options, groupBy);
+    const int status = quorvel::batch::scoreWorkbook(archive, output, err, std::string(name),
+                                                     std::string(sheet), options);
     if (!wantedPart.empty()) {
         answer = wantedPart;
         return 3;
     }
     answer = err.str();
+    grouped.finish(status, std::string(name), madeOn, options.groupColumn);
     return status;
 }

@@ -12,10 +12,13 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <zlib.h>
 
 #include <nlohmann/json.hpp>
 
@@ -52,6 +55,19 @@ bool readFile(const std::string& path, std::string& contents) {
     if (!in) return false;
     contents.assign(std::istreambuf_iterator<char>(in), {});
     return !in.bad();
+}
+
+// The bytes deflated in zlib's format, which the browser's DecompressionStream
+// ("deflate") inflates; nothing when zlib fails.
+std::optional<std::string> deflated(std::string_view bytes) {
+    uLongf size = compressBound(uLong(bytes.size()));
+    std::string out(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                  reinterpret_cast<const Bytef*>(bytes.data()), uLong(bytes.size()),
+                  Z_BEST_COMPRESSION) != Z_OK)
+        return std::nullopt;
+    out.resize(size);
+    return out;
 }
 
 std::string base64(std::string_view bytes) {
@@ -217,7 +233,8 @@ nlohmann::json designData() {
                           {"readingBook", table::readingBook},
                           {"partial", table::partial},
                           {"partialSuffix", table::partialSuffix},
-                          {"tooLargeToHold", table::tooLargeToHold}};
+                          {"tooLargeToHold", table::tooLargeToHold},
+                          {"reportRefused", table::reportRefused}};
     namespace words = quorvel::form::sheet_dialog_texts;
     data["sheetDialogTexts"] = {{"needsEnter", words::needsEnter},
                                 {"added", words::added},
@@ -310,7 +327,9 @@ void writeTablePanel(std::ostream& out) {
         << markupText(table::title) << "</h2>\n<p id=\"tableChoose\">" << markupText(table::choose)
         << "</p>\n<input type=\"file\" id=\"tableFile\" aria-label=\"" << markupText(table::file)
         << "\" aria-describedby=\"tableChoose\">\n<label><input type=\"checkbox\" id=\"tableRaw\"> "
-        << markupText(table::raw) << "</label>\n<label id=\"tableSheetChoice\" hidden>"
+        << markupText(table::raw) << "</label>\n<label>" << markupText(table::groupBy)
+        << " <input type=\"text\" id=\"tableGroupBy\"></label>\n<label id=\"tableSheetChoice\" "
+           "hidden>"
         << markupText(table::sheet)
         << " <select id=\"tableSheet\"></select></label>\n<div id=\"tableWork\" hidden><progress "
            "id=\"tableProgress\" max=\"1\" "
@@ -319,7 +338,12 @@ void writeTablePanel(std::ostream& out) {
         << "\"></progress> <button type=\"button\" id=\"tableCancel\">" << markupText(table::cancel)
         << "</button></div>\n<p id=\"tableStatus\" role=\"status\"></p>\n<ul "
            "id=\"tableMessages\"></ul>\n<button type=\"button\" id=\"tableSave\" hidden>"
-        << markupText(table::save) << "</button>\n</section>\n";
+        << markupText(table::save) << "</button> <button type=\"button\" id=\"tableReport\" hidden>"
+        << markupText(table::report)
+        << "</button>\n<div id=\"tableSummary\" hidden><button type=\"button\" "
+           "id=\"tableReportPrint\">"
+        << markupText(table::printReport)
+        << "</button><div id=\"tableReportPages\"></div></div>\n</section>\n";
 }
 
 // The sheet's face, carried by the page: "PT Sans" wherever the system has
@@ -334,7 +358,8 @@ std::string fontFaces(const std::string& regular, const std::string& bold) {
 }
 
 void writePage(std::ostream& out, const std::string& style, const std::string& printStyle,
-               const std::string& script, const std::string& module, const std::string& fonts) {
+               const std::string& script, const std::string& deflatedModule,
+               const std::string& fonts) {
     out << "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n"
            // Nothing leaves the machine: no connection, no fetch of any kind.
            "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
@@ -371,7 +396,7 @@ void writePage(std::ostream& out, const std::string& style, const std::string& p
     writeTablePanel(out);
     out << "<div id=\"sheet\"></div>\n"
            "<script>\nconst quorvelDesign = "
-        << scriptJson(designData()) << ";\nconst quorvelModule = \"" << base64(module)
+        << scriptJson(designData()) << ";\nconst quorvelModule = \"" << base64(deflatedModule)
         << "\";\n</script>\n"
         << "<script>\n"
         << script << "</script>\n</body>\n</html>\n";
@@ -413,8 +438,13 @@ int main(int argc, char** argv) {
                      "--font-regular F --font-bold F --page F [--table F]\n";
         return 2;
     }
+    const std::optional<std::string> deflatedModule = deflated(module);
+    if (!deflatedModule) {
+        std::cerr << "quorvel-page: cannot deflate the module\n";
+        return 2;
+    }
     std::ofstream page(options["--page"], std::ios::binary);
-    writePage(page, style, printStyle, script, module, fontFaces(regular, bold));
+    writePage(page, style, printStyle, script, *deflatedModule, fontFaces(regular, bold));
     page.close();
     if (!page) {
         std::cerr << "quorvel-page: cannot write " << options["--page"] << "\n";

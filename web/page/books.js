@@ -1,6 +1,6 @@
 // Workbooks (.xlsx, .ods) scored in the page as quorvel-score scores them.
 const quorvelBooks = (() => {
-    const { compiled, systemCalls } = quorvelCore;
+    const { compiled, systemCalls, writeFields } = quorvelCore;
     const encoder = new TextEncoder();
     const decoder = new TextDecoder();
 
@@ -223,7 +223,7 @@ const quorvelBooks = (() => {
     }
 
     // Scores a book as quorvel-score scores it; resolves as quorvelTableWorker.run does.
-    async function scoreBook(file, raw, sheet) {
+    async function scoreBook(file, raw, sheet, { report = false, groupBy = "" } = {}) {
         const book = openBook(new Uint8Array(await file.arrayBuffer()));
         const module = await compiled;
         let exports = null;
@@ -266,19 +266,12 @@ const quorvelBooks = (() => {
         const instance = await WebAssembly.instantiate(module, { quorvel: host, wasi_snapshot_preview1: systemCalls(() => exports.memory) });
         exports = instance.exports;
         exports._initialize();
-        const fields = [file.name, sheet, book.problem, ...book.names].map((field) => encoder.encode(field));
-        const length = fields.reduce((sum, field) => sum + 4 + field.length, 0);
-        let at = exports.quorvel_buffer(length);
-        for (const field of fields) {
-            new DataView(exports.memory.buffer).setUint32(at, field.length, true);
-            memoryBytes().set(field, at + 4);
-            at += 4 + field.length;
-        }
+        const length = writeFields(exports, [file.name, sheet, book.problem, groupBy, quorvelCore.today(), ...book.names]);
         let status;
         let message;
         try {
             // Status 3: the module wants a part not inflated yet, named in its answer.
-            while ((status = exports.quorvel_score_workbook(length, raw ? 1 : 0)) === 3) {
+            while ((status = exports.quorvel_score_workbook(length, raw ? 1 : 0, report ? 1 : 0)) === 3) {
                 await book.inflate(text(exports.quorvel_answer(), exports.quorvel_answer_length()), exports.quorvel_inflated_limit);
                 written.length = 0;
                 bookParts.length = 0;
@@ -292,6 +285,11 @@ const quorvelBooks = (() => {
             message = `${file.name}: недостаточно памяти; книга не записана`;
         }
         const table = bookParts.length > 0 ? await archive(bookParts) : new Blob([]);
+        let summary = null;
+        if (report && status !== 2) {
+            const said = text(exports.quorvel_report(), exports.quorvel_report_length());
+            summary = exports.quorvel_report_made() ? { svg: said } : { problem: said };
+        }
         // The sheets the user sees, for the panel to offer; "" ends each.
         let sheets = [];
         try {
@@ -299,7 +297,7 @@ const quorvelBooks = (() => {
         } catch {
             // An instance that ran out of memory offers none.
         }
-        return { status, message, table, scored, refused, firstRefused, sheets, sheet: sheet || sheets[0] || "" };
+        return { status, message, table, scored, refused, firstRefused, sheets, sheet: sheet || sheets[0] || "", summary };
     }
 
     // A file's first bytes.
@@ -308,11 +306,11 @@ const quorvelBooks = (() => {
     }
 
     // A book scored as quorvelTableWorker.run scores a table; `cancel()` drops its outcome.
-    function runBook(file, raw, sheet) {
+    function runBook(file, raw, sheet, wanted) {
         let settle = null;
         const run = new Promise((resolve, reject) => {
             settle = { resolve, reject };
-            scoreBook(file, raw, sheet).then(
+            scoreBook(file, raw, sheet, wanted).then(
                 (outcome) => settle?.resolve(outcome),
                 (error) => settle?.reject(error));
         });

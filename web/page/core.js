@@ -17,13 +17,15 @@ const quorvelCore = (() => {
         }
     })();
 
-    // The module travels inside the page as base64. A plain loop decodes it
-    // several times faster than Uint8Array.from with a mapping function.
+    // The module travels inside the page deflated (a third of its size),
+    // as base64, and is inflated by the browser's own DecompressionStream. A
+    // plain loop decodes base64 several times faster than Uint8Array.from
+    // with a mapping function.
     function moduleBytes() {
         const text = atob(quorvelModule);
         const bytes = new Uint8Array(text.length);
         for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
-        return bytes;
+        return new Response(new Blob([bytes]).stream().pipeThrough(new DecompressionStream("deflate"))).arrayBuffer();
     }
 
     // What the module asks of its host: the system calls of its C library,
@@ -45,6 +47,20 @@ const quorvelCore = (() => {
             },
         };
     }
+    // Writes fields (strings, or bytes as they are) into the request buffer
+    // of an instance's exports, each after its length in bytes; returns the
+    // request's length. The table worker takes this function's text too.
+    function writeFields(exports, fields) {
+        const encoded = fields.map((field) => (typeof field === "string" ? new TextEncoder().encode(field) : field));
+        const length = encoded.reduce((sum, field) => sum + 4 + field.length, 0);
+        let at = exports.quorvel_buffer(length);
+        for (const field of encoded) {
+            new DataView(exports.memory.buffer).setUint32(at, field.length, true);
+            new Uint8Array(exports.memory.buffer).set(field, at + 4);
+            at += 4 + field.length;
+        }
+        return length;
+    }
     // An instance that scores no workbooks. The table worker takes this function's text too.
     function noBooks() {
         return { part_bytes: () => -1, book_part: () => {} };
@@ -59,7 +75,7 @@ const quorvelCore = (() => {
     };
 
     let core = null;
-    const compiled = WebAssembly.compile(moduleBytes());
+    const compiled = moduleBytes().then((bytes) => WebAssembly.compile(bytes));
     // The window's instance of the module; made again after its memory ran
     // out, since an instance cannot go on from there.
     const instantiateCore = () => compiled
@@ -239,6 +255,7 @@ const quorvelCore = (() => {
         compiled,
         systemCalls,
         noBooks,
+        writeFields,
         decimalMark,
         enter: enterOutcome,
         score,

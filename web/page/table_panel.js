@@ -1,10 +1,19 @@
-// The table panel: choose or drop a file, watch it scored, save the result;
-// and the same scoring for a caller of the page, quorvel.scoreTable.
+// The table panel: choose or drop a file, watch it scored, save the result,
+// see and print its group report («Сводка»); and the same scoring for a
+// caller of the page, quorvel.scoreTable and quorvel.report.
 const quorvelTablePanel = (() => {
     const design = quorvelDesign;
     const byId = (id) => document.getElementById(id);
     const books = quorvelBooks;
     const runTable = quorvelTableWorker.run;
+    const sheet = quorvelSheet;
+
+    // A table or a book (isBook) in its run, which `cancel()` ends: raw
+    // values as asked, the group report with wanted.
+    function runOf(file, isBook, raw, sheetName, onProgress, wanted) {
+        return isBook ? books.run(file, raw, sheetName, wanted) : runTable(file, raw, onProgress, wanted);
+    }
+    const isBookFile = async (file) => books.isBook(await books.head(file));
 
     // The entry point for embedding and testing: a table (a File or a Blob)
     // scored as `quorvel-score [--raw]` scores it. Rejects with
@@ -13,15 +22,26 @@ const quorvelTablePanel = (() => {
     async function scoreTable(blob, { raw = false, sheet = "" } = {}) {
         if (!(blob instanceof Blob)) throw new TypeError("quorvel.scoreTable: a File or a Blob is needed");
         const file = blob instanceof File ? blob : new File([blob], "table.csv");
-        const outcome = books.isBook(await books.head(file))
-            ? await books.score(file, Boolean(raw), String(sheet))
-            : await runTable(file, Boolean(raw), () => {});
+        const outcome = await runOf(file, await isBookFile(file), Boolean(raw), String(sheet), () => {});
         if (outcome.status === 2) {
             throw Object.assign(new Error(outcome.message), { table: outcome.table });
         }
         const messages = outcome.firstRefused.map(({ line, message }) => ({ line, message }));
         // A warning (a last line without its line end) as quorvel-score prints it, or "".
         return { table: outcome.table, scored: outcome.scored, refused: outcome.refused, messages, warning: outcome.message, sheets: outcome.sheets ?? [] };
+    }
+
+    // The group report of a table (a File or a Blob) scored as
+    // `quorvel-score --report R.svg [--group-by COLUMN]` makes it: its SVG.
+    // Rejects with quorvel-score's message where the table or the report is refused.
+    async function report(blob, { groupBy = "", sheet = "" } = {}) {
+        if (!(blob instanceof Blob)) throw new TypeError("quorvel.report: a File or a Blob is needed");
+        const file = blob instanceof File ? blob : new File([blob], "table.csv");
+        const outcome = await runOf(file, await isBookFile(file), false, String(sheet), () => {},
+            { report: true, groupBy: String(groupBy).trim() });
+        if (outcome.status === 2) throw new Error(outcome.message);
+        if (outcome.summary.problem) throw new Error(outcome.summary.problem);
+        return outcome.summary.svg;
     }
 
     // The table panel: choose or drop a file, watch it scored, save the result.
@@ -37,6 +57,11 @@ const quorvelTablePanel = (() => {
         status: byId("tableStatus"),
         messages: byId("tableMessages"),
         save: byId("tableSave"),
+        groupBy: byId("tableGroupBy"),
+        report: byId("tableReport"),
+        summary: byId("tableSummary"),
+        reportPages: byId("tableReportPages"),
+        reportPrint: byId("tableReportPrint"),
     };
     const fill = (text, values) => text.replace(/\{(\w+)\}/g, (_, key) => String(values[key]));
     const megabytes = (bytes) => `${(bytes / 1e6).toLocaleString("ru-RU", { maximumFractionDigits: 1 })} МБ`;
@@ -44,6 +69,7 @@ const quorvelTablePanel = (() => {
     // object, so that a run replaced by another never touches the panel.
     let running = null;
     let scoredTable = null;  // {blob, name}
+    let scoredReport = null;  // {svg, pages}: the group report of the table scored
 
     // The chosen file's name with the suffix before its extension.
     function savedName(name, suffix) {
@@ -81,18 +107,22 @@ const quorvelTablePanel = (() => {
             panel.messages.replaceChildren();
         }
         scoredTable = null;
+        scoredReport = null;
         panel.save.hidden = true;
+        panel.report.hidden = true;
+        panel.summary.hidden = true;
+        panel.reportPages.replaceChildren();
         panel.work.hidden = false;
         panel.progress.value = 0;
         // Said while the new file is scored, and kept with its summary.
         const replaced = replacing ? [fill(texts.replaced, { name: replacing.file.name })] : [];
         panel.status.textContent = replaced.join("");
-        const isBook = books.isBook(await books.head(file));
+        const isBook = await isBookFile(file);
         if (!isBook || file !== offered) offerSheets(null, null);
-        const run = isBook ? books.run(file, panel.raw.checked, sheet) : runTable(file, panel.raw.checked, ({ read, rows }) => {
+        const run = runOf(file, isBook, panel.raw.checked, sheet, ({ read, rows }) => {
             panel.progress.value = file.size ? read / file.size : 1;
             panel.status.textContent = fill(texts.scoring, { name: file.name, read: megabytes(read), size: megabytes(file.size), rows });
-        });
+        }, { report: true, groupBy: panel.groupBy.value.trim() });
         if (isBook) {
             panel.progress.removeAttribute("value");  // no share of it to show
             panel.status.textContent = replaced.join("") + fill(texts.readingBook, { name: file.name });
@@ -114,6 +144,13 @@ const quorvelTablePanel = (() => {
         const lines = [...replaced, ...outcome.firstRefused.map((refused) => fill(texts.refusedLine, refused))];
         if (outcome.refused > outcome.firstRefused.length)
             lines.push(fill(texts.moreRefused, { count: outcome.refused - outcome.firstRefused.length }));
+        if (outcome.summary?.svg) {
+            const height = Number(/viewBox="0 0 [\d.]+ ([\d.]+)"/.exec(outcome.summary.svg)[1]);
+            scoredReport = { svg: outcome.summary.svg, pages: Math.round(height / design.sheetPageHeight) };
+            panel.report.hidden = false;
+        } else if (outcome.summary?.problem) {
+            lines.push(fill(texts.reportRefused, { problem: outcome.summary.problem }));
+        }
         if (outcome.status === 2) {
             showTableEnd(fill(texts.failed, { name: file.name, message: outcome.message }), lines);
         } else {
@@ -157,6 +194,19 @@ const quorvelTablePanel = (() => {
         // Revoked only once the download has begun: Firefox loses a download whose address goes at once.
         setTimeout(() => URL.revokeObjectURL(link.href), 60000);
     });
+    // «Сводка»: the report's pages in the panel, held for the browser's print.
+    panel.report.addEventListener("click", () => {
+        if (!scoredReport) return;
+        sheet.hold(scoredReport);
+        panel.reportPages.replaceChildren(...[...byId("sheet").children].map((page) => page.cloneNode(true)));
+        panel.summary.hidden = false;
+        panel.reportPrint.focus();
+    });
+    panel.reportPrint.addEventListener("click", () => {
+        if (!scoredReport) return;
+        sheet.hold(scoredReport);  // the result sheet's dialog may have held its sheet since
+        window.print();
+    });
     panel.box.addEventListener("dragover", (event) => {
         event.preventDefault();
         panel.box.classList.add("dropping");
@@ -175,8 +225,9 @@ const quorvelTablePanel = (() => {
     function end() {
         if (running) running.run.cancel();
         scoredTable = null;
+        scoredReport = null;
         panel.box.remove();
     }
 
-    return Object.freeze({ box: panel.box, stops, end, scoreTable });
+    return Object.freeze({ box: panel.box, stops, end, scoreTable, report });
 })();

@@ -1,7 +1,7 @@
 // A text table scored in a worker of its own, as quorvel-score scores it.
 const quorvelTableWorker = (() => {
     const design = quorvelDesign;
-    const { compiled, systemCalls, noBooks } = quorvelCore;
+    const { compiled, systemCalls, noBooks, writeFields } = quorvelCore;
 
     // A table scored in a worker of its own, so that the window keeps
     // answering: the module's own table scorer (quorvel-score's code) reads
@@ -29,8 +29,7 @@ const quorvelTableWorker = (() => {
             scoreInWorker(job, readSlice);
         };
         // readSlice(offset, size): up to size bytes of the file from offset on.
-        function scoreInWorker({ module, file, raw }, readSlice) {
-            const encoder = new TextEncoder();
+        function scoreInWorker({ module, file, raw, wantsReport, groupBy, madeOn }, readSlice) {
             const decoder = new TextDecoder();
             let exports = null;
             let offset = 0;
@@ -86,16 +85,18 @@ const quorvelTableWorker = (() => {
             const instance = new WebAssembly.Instance(module, { quorvel: host, wasi_snapshot_preview1: systemCalls(() => exports.memory) });
             exports = instance.exports;
             exports._initialize();
-            const name = encoder.encode(file.name);
-            // The room first: memory that grows leaves older views of it empty.
-            const nameAt = exports.quorvel_buffer(name.length);
-            bytes().set(name, nameAt);
             let status;
             let message;
+            let summary = null;  // the group report, or why there is none
+            const text = (at, length) => decoder.decode(bytes().subarray(at, at + length));
             try {
-                status = exports.quorvel_score_table(name.length, raw ? 1 : 0);
-                const answerAt = exports.quorvel_answer();
-                message = decoder.decode(bytes().subarray(answerAt, answerAt + exports.quorvel_answer_length())).trim();
+                const length = writeFields(exports, [file.name, groupBy, madeOn]);
+                status = exports.quorvel_score_table(length, raw ? 1 : 0, wantsReport ? 1 : 0);
+                message = text(exports.quorvel_answer(), exports.quorvel_answer_length()).trim();
+                if (wantsReport && status !== 2) {
+                    const said = text(exports.quorvel_report(), exports.quorvel_report_length());
+                    summary = exports.quorvel_report_made() ? { svg: said } : { problem: said };
+                }
             } catch {
                 // The module cannot go on once its memory runs out.
                 status = 2;
@@ -103,17 +104,19 @@ const quorvelTableWorker = (() => {
             }
             report(true);
             self.postMessage({
-                done: { status, message, table: new Blob(parts), scored: rows, refused: refusedCount, firstRefused },
+                done: { status, message, table: new Blob(parts), scored: rows, refused: refusedCount, firstRefused, summary },
             });
         }
     }
     const workerSource = URL.createObjectURL(
-        new Blob([`${systemCalls.toString()}\n${noBooks.toString()}\n(${tableWorker.toString()})();`], { type: "text/javascript" }));
+        new Blob([`${systemCalls.toString()}\n${noBooks.toString()}\n${writeFields.toString()}\n(${tableWorker.toString()})();`], { type: "text/javascript" }));
 
     // The table in a new worker; the second argument hears of its progress.
     // Resolves to what quorvel-score would give: {status, message, table,
-    // scored, refused, firstRefused}; `cancel()` on the promise ends it.
-    function runTable(file, raw, onProgress) {
+    // scored, refused, firstRefused}, and with { report: true, groupBy }
+    // the group report as summary ({svg} or {problem}); `cancel()` on the
+    // promise ends it.
+    function runTable(file, raw, onProgress, { report = false, groupBy = "" } = {}) {
         let worker = null;
         let settle = null;
         const run = new Promise((resolve, reject) => {
@@ -145,7 +148,7 @@ const quorvelTableWorker = (() => {
                     event.preventDefault();
                     fail(event.message);
                 };
-                worker.postMessage({ module, file, raw });
+                worker.postMessage({ module, file, raw, wantsReport: report, groupBy, madeOn: quorvelCore.today() });
             });
         });
         run.cancel = () => {

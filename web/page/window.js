@@ -197,6 +197,7 @@ const quorvel = (() => {
         get ready() { return core.ready; },
         score: core.score,
         scoreTable: panel.scoreTable,
+        report: panel.report,
         sheet: sheet.current,
         decimalMark: core.decimalMark,
     });

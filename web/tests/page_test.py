@@ -27,7 +27,7 @@ ENTRIES = ["Age", "A", "B", "C", "E", "F", "G", "H", "I", "L", "M", "N", "O", "Q
 RESULTS = ["FM1", "FM2", "FM3", "FM4", "FM5", "FM6", "FW1", "FW2", "FW3", "FW4", "FW5", "FW6", "Psex"]
 CONTROLS = {control["name"]: control for control in TABLE["controls"]}
 # The table panel's controls that take the focus before a table is chosen.
-PANEL_ORDER = ["tableFile", "tableRaw"]
+PANEL_ORDER = ["tableFile", "tableRaw", "tableGroupBy"]
 KEYBOARD_ORDER = [c["name"] for c in sorted(TABLE["controls"], key=lambda c: c["tabStop"]) if c["tabStop"]]
 
 driver = None
@@ -359,7 +359,7 @@ class Keyboard(PageCase):
         self.assertEqual(forward, expected)
         self.assertTrue(self.checked("Man"))
         backward = []
-        for _ in range(5):
+        for _ in range(len(PANEL_ORDER) + 3):
             self.shift_tab()
             backward.append(self.focused())
         self.assertEqual(backward, ["Man", *reversed(PANEL_ORDER), "Command17", "Command16"])

@@ -177,6 +177,71 @@ class TablePanel(unittest.TestCase):
         expected, _, _ = scored_by_the_program(self.directory, path.name, raw=True)
         self.assertEqual(saved.read_bytes(), expected)
 
+    def report_in_page(self, name, data, group_by=""):
+        """quorvel.report on a File of those bytes: its SVG, or {error}."""
+        return self.driver.execute_async_script("""
+            const [name, data, groupBy, done] = arguments;
+            const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+            quorvel.report(new File([bytes], name), { groupBy }).then(done, (e) => done({ error: e.message }));
+        """, name, base64.b64encode(data).decode(), group_by)
+
+    def reported_by_the_program(self, name, *options):
+        report = self.directory / "report.svg"
+        report.unlink(missing_ok=True)
+        scored = self.directory / ("scored-" + name)
+        run = subprocess.run([SCORER, name, "--report", str(report), *options, "-o", str(scored)],
+                             cwd=self.directory, capture_output=True, check=False)
+        return report.read_text(encoding="utf-8") if report.exists() else run.stderr.decode()
+
+    def test_the_group_report_is_the_programs_for_tables_and_books(self):
+        rows = [[str(i), "MF"[i % 2], str(20 + i), *ROW[:-1], str(1 + i % 10), "abc"[i % 3]]
+                for i in range(30)]
+        header = [*HEADER, "отдел"]
+        book = openpyxl.Workbook()
+        for row in [header, *rows]:
+            book.active.append([int(v) if v.isdigit() else v for v in row])
+        book.save(self.directory / "group.xlsx")
+        files = {"group.csv": table(";", rows, header=header).encode(),
+                 "group.xlsx": (self.directory / "group.xlsx").read_bytes(),
+                 "many.csv": table(";", [[*r[:-1], f"g{i}"] for i, r in enumerate(rows)],
+                                   header=header).encode()}
+        for name, data in files.items():
+            (self.directory / name).write_bytes(data)
+            for group_by in ("", "отдел"):
+                with self.subTest(name, group_by=group_by):
+                    options = ["--group-by", group_by] if group_by else []
+                    expected = self.reported_by_the_program(name, *options)
+                    outcome = self.report_in_page(name, data, group_by)
+                    if name == "many.csv" and group_by:
+                        self.assertIn("в столбце «отдел» групп 30 («g0», «g1»", outcome["error"])
+                        self.assertIn(outcome["error"], expected)
+                    else:
+                        self.assertEqual(outcome, expected)
+
+    def test_the_summary_is_shown_in_the_panel_and_printed(self):
+        path = self.directory / "отделы.csv"
+        path.write_bytes(table(";", [["1", "M", "30", *ROW, "a"], ["2", "F", "31", *ROW, "b"]],
+                               header=[*HEADER, "отдел"]).encode())
+        self.driver.find_element(By.ID, "tableGroupBy").send_keys("отдел")
+        self.driver.find_element(By.ID, "tableFile").send_keys(str(path))
+        self.wait_for("return !document.getElementById('tableReport').hidden")
+        self.assertTrue(self.driver.execute_script("return document.getElementById('tableSummary').hidden"))
+        self.driver.find_element(By.ID, "tableReport").click()
+        pages = self.driver.execute_script("return document.querySelectorAll('#tableReportPages > svg').length")
+        self.assertGreater(pages, 1)
+        self.assertEqual(self.driver.execute_script("return document.activeElement.id"), "tableReportPrint")
+        printed = self.driver.execute_cdp_cmd("Page.printToPDF", {"preferCSSPageSize": True})
+        pdf = self.directory / "summary.pdf"
+        pdf.write_bytes(base64.b64decode(printed["data"]))
+        info = subprocess.run(["pdfinfo", str(pdf)], capture_output=True, text=True, check=True).stdout
+        self.assertIn(f"Pages:           {pages}\n", info)
+        text = subprocess.run(["pdftotext", "-layout", str(pdf), "-"], capture_output=True, text=True,
+                              check=True).stdout
+        for expected in ("Сводка по таблице", "Таблица: отделы.csv", "Мужчины, n = 1", "Женщины, n = 1",
+                         "Группы по столбцу «отдел»", "Группа «b»"):
+            self.assertIn(expected, text)
+        self.assertNotIn("Обработка таблицы", text)  # the report alone, not the page
+
     def test_a_file_dropped_on_the_panel_is_scored(self):
         self.driver.execute_script("""
             const [name, data] = arguments;

@@ -67,7 +67,7 @@ class PageInWebKit(unittest.TestCase):
         order = [n for n in driver.execute_script("return quorvelDesign.keyboardOrder")
                  if n != "Women"]
         # The table panel follows the window's own controls.
-        expected = order[1:] + ["tableFile", "tableRaw", "Man"]
+        expected = order[1:] + ["tableFile", "tableRaw", "tableGroupBy", "Man"]
         forward = []
         for _ in expected:
             self.press(Keys.TAB)
@@ -77,7 +77,7 @@ class PageInWebKit(unittest.TestCase):
         for _ in range(4):
             self.shift_tab()
             backward.append(self.focused())
-        self.assertEqual(backward, ["tableRaw", "tableFile", "Command17", "Command16"])
+        self.assertEqual(backward, ["tableGroupBy", "tableRaw", "tableFile", "Command17"])
 
     def test_typed_entries_give_the_windows_results(self):
         for case in CASES["scored"]:

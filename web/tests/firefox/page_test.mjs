@@ -58,7 +58,7 @@ test("Tab and Shift+Tab walk the keyboard order, wrapping", async () => {
     // The option group is one stop, entered at its selected option, Man.
     const order = (await page.evaluate(() => quorvelDesign.keyboardOrder)).filter((n) => n !== "Women");
     // The table panel follows the window's own controls.
-    const expected = [...order.slice(1), "tableFile", "tableRaw", "Man"];
+    const expected = [...order.slice(1), "tableFile", "tableRaw", "tableGroupBy", "Man"];
     const forward = [];
     for (let i = 0; i < expected.length; ++i) {
         await page.keyboard.press("Tab");
@@ -70,7 +70,7 @@ test("Tab and Shift+Tab walk the keyboard order, wrapping", async () => {
         await shiftTab();
         backward.push(await focused());
     }
-    assert.deepEqual(backward, ["tableRaw", "tableFile", "Command17", "Command16"]);
+    assert.deepEqual(backward, ["tableGroupBy", "tableRaw", "tableFile", "Command17"]);
 });
 
 test("typed entries give the results that the window gives", async () => {
@@ -315,6 +315,32 @@ test("«Лист результатов»: Ctrl+P, the fields on the sheet, a re
         assert.equal(execFileSync(python, ["-c", rows], { cwd: work }).toString().trim(),
             "[('Шифр', 'Дата обследования', 'Пол', 'Возраст', 'A'), ('K-7', '01.12.2025', 'женский', 30, 4), " +
             "('K-7', '01.12.2026', 'женский', 31, 6)]");
+    } finally {
+        rmSync(work, { recursive: true, force: true });
+    }
+});
+
+test("«Сводка»: the group report is quorvel-score's, shown in the panel", async () => {
+    await open();
+    const header = "sex;age;A;B;C;E;F;G;H;I;L;M;N;O;Q1;Q2;Q3;Q4;отдел";
+    const rows = Array.from({ length: 12 }, (_, i) =>
+        `${"MF"[i % 2]};${20 + i};${Array.from({ length: 16 }, (_, k) => 1 + ((i + k) % 10)).join(";")};${"ab"[i % 3 % 2]}`);
+    const work = mkdtempSync(join(tmpdir(), "quorvel-firefox-report-"));
+    try {
+        writeFileSync(join(work, "group.csv"), [header, ...rows].join("\n") + "\n");
+        execFileSync(scorer, ["group.csv", "--report", "report.svg", "--group-by", "отдел", "-o", "scored.csv"],
+            { cwd: work, stdio: "ignore" });
+        const expected = readFileSync(join(work, "report.svg"), "utf-8");
+        const got = await page.evaluate((text) => quorvel.report(new File([text], "group.csv"), { groupBy: "отдел" }),
+            readFileSync(join(work, "group.csv"), "utf-8"));
+        assert.equal(got, expected);
+
+        await page.type("#tableGroupBy", "отдел");
+        await (await page.$("#tableFile")).uploadFile(join(work, "group.csv"));
+        await page.waitForFunction(() => !document.getElementById("tableReport").hidden, { timeout: 20000, polling: 100 });
+        await page.click("#tableReport");
+        const pages = await page.evaluate(() => document.querySelectorAll("#tableReportPages > svg").length);
+        assert.equal(pages, Math.round(Number(/viewBox="0 0 210 (\d+)"/.exec(expected)[1]) / 297));
     } finally {
         rmSync(work, { recursive: true, force: true });
     }

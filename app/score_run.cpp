@@ -254,11 +254,11 @@ int scoreInto(int fd, const std::string& name, ScoreArguments& run) {
     run.options.chooseSheet = "; нужный лист выбирается параметром --sheet ЛИСТ";
     RowCount count;
     run.options.report = &count;
-    // The report takes every row on its way to the sheets and the count.
+    // The report takes every row's progress on its way to the count.
     std::optional<ReportRows> reported;
     if (reportOut) {
-        reported.emplace(run.options.sheets, &count);
-        run.options.sheets = &*reported;
+        reported.emplace(&count, !run.options.groupColumn.empty());
+        run.options.figures = &*reported;
         run.options.report = &*reported;
     }
 

@@ -486,8 +486,8 @@ class PageGroupReport {
         lastReport.clear();
         lastReportMade = false;
         if (!wanted) return;
-        rows_.emplace(nullptr, options.report);
-        options.sheets = &*rows_;
+        rows_.emplace(options.report, !groupBy.empty());
+        options.figures = &*rows_;
         options.report = &*rows_;
         options.groupColumn = groupBy;
     }

@@ -14,8 +14,7 @@ namespace {
 class Examinations : public SheetSink {
    public:
     explicit Examinations(std::vector<JournalExamination>& into) : into_(into) {}
-    void add(const ScoredEntries& subject, std::string id, std::string examinedOn,
-             std::string) override {
+    void add(const ScoredEntries& subject, std::string id, std::string examinedOn) override {
         into_.push_back({unescapedCode(id), std::move(examinedOn), subject});
     }
 

@@ -14,7 +14,7 @@ class DroppedBytes : public ByteSink {
 
 class DroppedSheets : public SheetSink {
    public:
-    void add(const ScoredEntries&, std::string, std::string, std::string) override {}
+    void add(const ScoredEntries&, std::string, std::string) override {}
 };
 
 }  // namespace

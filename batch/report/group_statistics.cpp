@@ -1,63 +1,54 @@
 #include "group_statistics.h"
 
-#include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
-#include "psychological_sex.h"
-
 namespace quorvel::batch {
 
-void RunningMoments::add(double value) {
-    ++count_;
-    if (count_ == 1) {
-        min_ = max_ = value;
-    } else {
-        min_ = std::min(min_, value);
-        max_ = std::max(max_, value);
-    }
-    const double delta = value - mean_;
-    mean_ += delta / double(count_);
-    squares_ += delta * (value - mean_);
+template <std::size_t quantities>
+sheet::Moments RunningMoments<quantities>::moments(std::size_t i) const {
+    return {count_, mean_[i], count_ > 1 ? std::sqrt(squares_[i] / double(count_ - 1)) : 0.0,
+            min_[i], max_[i]};
 }
 
-sheet::Moments RunningMoments::moments() const {
-    return {count_, mean_, count_ > 1 ? std::sqrt(squares_ / double(count_ - 1)) : 0.0, min_, max_};
-}
-
-void GroupStatistics::add(const ScoredEntries& person) {
-    OfSex& sex = sexes_[person.scores.sex == Sex::Male ? 0 : 1];
-    ++sex.count;
-    sex.age.add(person.values.Age);
-    for (std::size_t i = 0; i < sex.factors.size(); ++i)
-        sex.factors[i].add(person.values.*entryFields[i + 1]);
-    for (std::size_t i = 0; i < sex.scales.size(); ++i) {
-        // A shown score is a whole number.
-        const std::string& shown = person.scores.shown[i];
-        int score = 0;
-        std::from_chars(shown.data(), shown.data() + shown.size(), score);
-        sex.scales[i].add(score);
-        ++sex.shown[i][score];
+void GroupStatistics::add(const RowFigures& person) {
+    OfSex& sex = sexes_[person.sex == Sex::Male ? 0 : 1];
+    std::array<double, quantities> values{};
+    for (std::size_t box = 0; box < entryBoxCount; ++box)
+        values[box] = person.values.*entryFields[box];
+    for (std::size_t i = 0; i < person.shown.size(); ++i) {
+        const int score = person.shown[i];
+        values[entryBoxCount + i] = score;
+        if (score >= OfSex::countedFrom && score <= OfSex::countedTo)
+            ++sex.inRange[i][std::size_t(score - OfSex::countedFrom)];
+        else
+            ++sex.outOfRange[i][score];
     }
-    if (person.scores.psychological.verdict == maleProfileVerdict) ++sex.maleVerdicts;
+    sex.moments.add(values);
+    if (person.maleVerdict) ++sex.maleVerdicts;
 }
 
 sheet::GroupSummary GroupStatistics::summary(std::string name) const {
     sheet::GroupSummary group{std::move(name), {}};
     for (std::size_t s = 0; s < sexes_.size(); ++s) {
         const OfSex& sex = sexes_[s];
-        if (sex.count == 0) continue;
+        const std::size_t count = sex.moments.count();
+        if (count == 0) continue;
         sheet::SexSummary& out = group.sexes.emplace_back();
         out.sex = s == 0 ? Sex::Male : Sex::Female;
-        out.count = sex.count;
-        out.age = sex.age.moments();
-        for (std::size_t i = 0; i < sex.factors.size(); ++i)
-            out.factors[i] = sex.factors[i].moments();
-        for (std::size_t i = 0; i < sex.scales.size(); ++i)
-            out.scales[i] = {sex.scales[i].moments(), medianOf(sex.shown[i], sex.count),
-                             sex.shown[i]};
+        out.count = count;
+        out.age = sex.moments.moments(0);
+        for (std::size_t i = 0; i < factors; ++i) out.factors[i] = sex.moments.moments(1 + i);
+        for (std::size_t i = 0; i < sex.inRange.size(); ++i) {
+            std::map<int, std::size_t> counts = sex.outOfRange[i];
+            for (std::size_t k = 0; k < sex.inRange[i].size(); ++k)
+                if (sex.inRange[i][k] > 0) counts[OfSex::countedFrom + int(k)] = sex.inRange[i][k];
+            out.scales[i] = {sex.moments.moments(entryBoxCount + i), medianOf(counts, count),
+                             std::move(counts)};
+        }
         out.maleVerdicts = sex.maleVerdicts;
-        out.femaleVerdicts = sex.count - sex.maleVerdicts;
+        out.femaleVerdicts = count - sex.maleVerdicts;
     }
     return group;
 }

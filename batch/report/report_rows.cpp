@@ -13,18 +13,17 @@ constexpr std::size_t countedPastLimit = 10000;
 
 }  // namespace
 
-void ReportRows::add(const ScoredEntries& subject, std::string id, std::string examinedOn,
-                     std::string group) {
-    whole_.add(subject);
-    if (const auto found = groupIndex_.find(group); found != groupIndex_.end()) {
-        groups_[found->second].second.add(subject);
+void ReportRows::add(const RowFigures& row) {
+    whole_.add(row);
+    if (!grouped_) return;
+    if (const auto found = groupIndex_.find(row.group); found != groupIndex_.end()) {
+        groups_[found->second].second.add(row);
     } else if (groups_.size() < sheet::reportGroupLimit) {
-        groupIndex_.emplace(group, groups_.size());
-        groups_.emplace_back(group, GroupStatistics{}).second.add(subject);
+        groupIndex_.emplace(row.group, groups_.size());
+        groups_.emplace_back(row.group, GroupStatistics{}).second.add(row);
     } else if (pastLimit_.size() < countedPastLimit) {
-        pastLimit_.insert(group);
+        pastLimit_.insert(row.group);
     }
-    if (sheets_) sheets_->add(subject, std::move(id), std::move(examinedOn), std::move(group));
 }
 
 void ReportRows::rows(std::size_t scored,

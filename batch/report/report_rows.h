@@ -2,8 +2,8 @@
 
 // The rows of a run gathered for its group report, as they come: each
 // scored row into the figures of the whole table and of its group, each
-// refused one counted by its kind. Whatever else the run wants of its rows
-// (the result sheets, its own report) is handed on.
+// refused one counted by its kind. The run's own report of its rows is
+// handed them on.
 
 #include <cstddef>
 #include <map>
@@ -19,13 +19,13 @@
 
 namespace quorvel::batch {
 
-class ReportRows : public SheetSink, public RowReport {
+class ReportRows : public FiguresSink, public RowReport {
    public:
-    // sheets and report (either may be null): where the rows go besides.
-    ReportRows(SheetSink* sheets, RowReport* report) : sheets_(sheets), report_(report) {}
+    // report (or null): where the rows' progress goes besides; grouped:
+    // whether the rows come with their groups.
+    ReportRows(RowReport* report, bool grouped) : report_(report), grouped_(grouped) {}
 
-    void add(const ScoredEntries& subject, std::string id, std::string examinedOn,
-             std::string group) override;
+    void add(const RowFigures& row) override;
     void rows(std::size_t scored,
               const std::vector<std::pair<std::size_t, std::string>>& refused) override;
     void bookSheets(const std::vector<std::string>& visible) override;
@@ -39,8 +39,8 @@ class ReportRows : public SheetSink, public RowReport {
                                                          const std::string& groupColumn) const;
 
    private:
-    SheetSink* sheets_;
     RowReport* report_;
+    bool grouped_;
     std::size_t scored_ = 0, refused_ = 0;
     std::map<std::string, std::size_t> kinds_;
     GroupStatistics whole_;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "error_output.h"
+#include "row_figures.h"
 #include "scored_entries.h"
 #include "text_encoding.h"
 
@@ -27,16 +28,22 @@ inline int refuseRun(ErrorOutput& err, std::string_view where, std::string_view 
     return exitFormatError;
 }
 
-// Where the scored rows go that result sheets and the group report are
-// made of, one after another in table order: the person, and the row's
-// values in the columns named for the sheets' code and examination day and
-// for the report's groups (empty where none is named). It keeps its own
-// failures.
+// Where the scored rows go that result sheets are made of, one after
+// another in table order: the person, and the row's values in the columns
+// named for the sheets' code and examination day (empty where none is
+// named). It keeps its own failures.
 class SheetSink {
    public:
     virtual ~SheetSink() = default;
-    virtual void add(const ScoredEntries& subject, std::string id, std::string examinedOn,
-                     std::string group) = 0;
+    virtual void add(const ScoredEntries& subject, std::string id, std::string examinedOn) = 0;
+};
+
+// Where the scored rows go that the group report sums up, one after
+// another in table order.
+class FiguresSink {
+   public:
+    virtual ~FiguresSink() = default;
+    virtual void add(const RowFigures& row) = 0;
 };
 
 // How a text table writes itself, once its header is found: what a row
@@ -87,7 +94,9 @@ struct ScoreOptions {
     SheetSink* sheets = nullptr;
     std::string sheetIdColumn{};
     std::string sheetDateColumn{};
-    // The column whose values part the rows into groups for the report.
+    // The scored rows' figures for the group report, and the column whose
+    // values part the rows into its groups.
+    FiguresSink* figures = nullptr;
     std::string groupColumn{};
     // What those columns are for, as the message for a missing one says.
     std::string sheetIdFor = "--sheet-id", sheetDateFor = "--sheet-date", groupFor = "--group-by";

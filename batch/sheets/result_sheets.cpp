@@ -12,8 +12,7 @@ namespace quorvel::batch {
 ResultSheets::ResultSheets(SheetFile& file, std::string madeOn, bool history)
     : file_(file), madeOn_(std::move(madeOn)), history_(history) {}
 
-void ResultSheets::add(const ScoredEntries& subject, std::string id, std::string examinedOn,
-                       std::string) {
+void ResultSheets::add(const ScoredEntries& subject, std::string id, std::string examinedOn) {
     if (history_)
         held_.push_back({subject, std::move(id), std::move(examinedOn)});
     else

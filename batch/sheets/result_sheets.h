@@ -21,8 +21,7 @@ class ResultSheets : public SheetSink {
    public:
     ResultSheets(SheetFile& file, std::string madeOn, bool history);
 
-    void add(const ScoredEntries& subject, std::string id, std::string examinedOn,
-             std::string group) override;
+    void add(const ScoredEntries& subject, std::string id, std::string examinedOn) override;
 
     // Draws the sheets that waited. A code whose history cannot be told (rows
     // of both sexes, a day that does not read) is named in a warning on err,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "display_score.h"
 #include "number_text.h"
@@ -31,6 +32,8 @@ BlockScorer::BlockScorer(const BlockTable& table)
       columns_(table.columns),
       headerWidth_(table.headerWidth),
       sheets_(table.sheets),
+      figures_(table.figures),
+      groupColumn_(table.groupColumn),
       slots_(table.layout.header.size(), noResult) {
     const ResultLayout& layout = table.layout;
     const ColumnMap& columns = table.columns;
@@ -82,10 +85,12 @@ void BlockScorer::scoreRecords(const Block& block, ScoredBlock& scored, std::siz
     std::vector<std::string_view> row;
     RowResult result;
     ScoredEntries subject;
+    RowFigures figures;
     while (true) {
         if (plainRows_) {
-            if (const std::size_t end =
-                    scorePlainRow(block.text, reader.position(), scored.output, result)) {
+            if (const std::size_t end = scorePlainRow(block.text, reader.position(), scored.output,
+                                                      result, figures_ ? &figures : nullptr)) {
+                if (figures_) scored.figures.push_back(std::exchange(figures, RowFigures{}));
                 reader.skipRecord(end);
                 ++scored.scoredRows;
                 scored.unterminated = false;
@@ -116,9 +121,14 @@ void BlockScorer::scoreRecords(const Block& block, ScoredBlock& scored, std::siz
             scored.scoredRows += rowScored ? 1 : 0;
             if (!rowScored && listRefusals_)
                 scored.refusals.emplace_back(reader.line(), result.error);
-            if (rowScored && sheets_) {
-                scored.sheets.push_back(
-                    {subject, sheets_->idOf(row), sheets_->dayOf(row), sheets_->groupOf(row)});
+            if (rowScored && sheets_)
+                scored.sheets.push_back({subject, sheets_->idOf(row), sheets_->dayOf(row)});
+            if (rowScored && figures_) {
+                scored.figures.push_back(
+                    rowFigures(*result.person, result.values,
+                               groupColumn_ && *groupColumn_ < row.size()
+                                   ? std::string(trimBlanks(row[*groupColumn_]))
+                                   : std::string()));
             }
             writeRow(scored.output, reader, row.size(), result);
         }
@@ -157,7 +167,8 @@ void BlockScorer::writeRow(std::string& out, const TableReader& reader, std::siz
     }
 }
 
-void BlockScorer::writeAppendedResults(std::string& out, const RowResult& result) const {
+void BlockScorer::writeAppendedResults(std::string& out, const RowResult& result,
+                                       std::array<int, 6>* shown) const {
     if (plainResults_ && result.person) {
         // A scored row's shown scores and verdict, none needing quotes here,
         // written in one go (its error field is empty); the buffer is left
@@ -171,8 +182,12 @@ void BlockScorer::writeAppendedResults(std::string& out, const RowResult& result
                 const std::string_view verdict = result.person->psychological.verdict;
                 at = std::copy(verdict.begin(), verdict.end(), at);
             } else if (column.kind == ResultKind::Shown) {
-                if (const double* value = scaleValue(*result.person, column.scale))
+                if (const double* value = scaleValue(*result.person, column.scale)) {
+                    char* const start = at;
                     at = writeDisplayScore(at, *value);
+                    // The sex's own scales are its six, in either set's order.
+                    if (shown) (*shown)[column.scale % 6] = shownNumber(start, at);
+                }
             }
         }
         out.append(text.data(), at);
@@ -185,7 +200,7 @@ void BlockScorer::writeAppendedResults(std::string& out, const RowResult& result
 }
 
 std::size_t BlockScorer::scorePlainRow(std::string_view text, std::size_t at, std::string& out,
-                                       RowResult& result) const {
+                                       RowResult& result, RowFigures* figures) const {
     const char* const begin = text.data();
     const char* const end = begin + text.size();
     const char* p = begin + at;
@@ -198,6 +213,7 @@ std::size_t BlockScorer::scorePlainRow(std::string_view text, std::size_t at, st
         const bool last = column + 1 == headerWidth_;
         if ((*p == delimiter_) == last) return 0;  // fewer or more fields than the header
         const std::string_view field(start, std::size_t(p - start));
+        if (figures && groupColumn_ == column) figures->group.assign(trimBlanks(field));
         const std::uint8_t role = columnRoles_[column];
         if (role < entryBoxCount) {
             // As the entry checks read it, with the same mark.
@@ -217,7 +233,16 @@ std::size_t BlockScorer::scorePlainRow(std::string_view text, std::size_t at, st
     result.error.clear();
     result.person = personValues(*sex, values);
     out.append(begin + at, p);
-    writeAppendedResults(out, result);
+    if (figures && plainResults_) {
+        // The shown scores as they are written.
+        writeAppendedResults(out, result, &figures->shown);
+        figures->sex = *sex;
+        figures->values = values;
+        figures->maleVerdict = result.person->psychological.verdict == maleProfileVerdict;
+    } else {
+        writeAppendedResults(out, result);
+        if (figures) *figures = rowFigures(*result.person, values, std::move(figures->group));
+    }
     out.append(p, lineEnd);
     return std::size_t(p - begin) + lineEnd;
 }

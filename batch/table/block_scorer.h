@@ -24,19 +24,19 @@ struct Block {
 };
 
 // A scored row's result sheet as it waits for its turn: what it shows, its
-// code and day, and its group for the report. It becomes SVG only when it is drawn, so that the
+// code and day. It becomes SVG only when it is drawn, so that the
 // blocks in flight hold a few hundred bytes a sheet rather than the sheet.
 struct PendingSheet {
     ScoredEntries subject;
     std::string id;
     std::string examinedOn;
-    std::string group;
 };
 
 // What scoring a block gave: its output text, and where it had to stop.
 struct ScoredBlock {
     std::string output;
     std::vector<PendingSheet> sheets;  // the result sheets of its scored rows, in order
+    std::vector<RowFigures> figures;   // its scored rows' figures for the report, in order
     bool allScored = true;
     std::size_t nextLine = 0;        // the first line after its last record written
     std::optional<std::size_t> cut;  // the line of a record cut off by a failed read
@@ -60,8 +60,11 @@ struct BlockTable {
     std::size_t headerWidth;
     const ResultLayout& layout;
     const std::optional<SheetColumns>& sheets;  // when wanted
-    bool listRefusals;                          // each block lists its refused rows
-    bool plainRowShortcut;                      // rows in their plainest form skip the reader
+    // The scored rows' figures, when wanted, with their value in that column.
+    bool figures;
+    std::optional<std::size_t> groupColumn;
+    bool listRefusals;      // each block lists its refused rows
+    bool plainRowShortcut;  // rows in their plainest form skip the reader
 };
 
 // Scores blocks of a table's records: each row with its results, as the
@@ -86,15 +89,19 @@ class BlockScorer {
     void writeRow(std::string& out, const TableReader& reader, std::size_t width,
                   const RowResult& result) const;
     // The results that go after a row's own fields, each after a delimiter.
-    void writeAppendedResults(std::string& out, const RowResult& result) const;
+    // With shown, a scored row's shown scores are kept there as they are
+    // written (where every result is plain).
+    void writeAppendedResults(std::string& out, const RowResult& result,
+                              std::array<int, 6>* shown = nullptr) const;
 
     // Scores and writes the record at text[at] if it is a plain row: as many
     // unquoted fields as the header, every entry a short plain decimal in
     // range, the sex spelt as listed, then LF or CR LF. Returns the end of
     // the record with its line end, or 0 (with nothing written) for a row
     // that the general path must take.
+    // With figures, the row's figures go there.
     std::size_t scorePlainRow(std::string_view text, std::size_t at, std::string& out,
-                              RowResult& result) const;
+                              RowResult& result, RowFigures* figures) const;
 
     char delimiter_;
     // Where a plain row's field ends; a quote sends the row to the reader.
@@ -113,6 +120,8 @@ class BlockScorer {
     const ColumnMap& columns_;
     std::size_t headerWidth_;
     const std::optional<SheetColumns>& sheets_;
+    bool figures_;
+    std::optional<std::size_t> groupColumn_;
     std::vector<std::size_t> slots_;  // the result each output column holds, or noResult
     const std::vector<ResultColumn>& results_ = resultColumns();
     std::vector<bool> checkQuotes_;  // by result: whether its fields may need quotes

@@ -152,6 +152,8 @@ class TableRun {
                                   .headerWidth = header->names.size(),
                                   .layout = layout,
                                   .sheets = sheets_,
+                                  .figures = options_.figures != nullptr,
+                                  .groupColumn = groupColumn_,
                                   .listRefusals = options_.report != nullptr,
                                   .plainRowShortcut = options_.plainRowShortcut});
         return scoreRows(scorer, *header);
@@ -267,16 +269,17 @@ class TableRun {
         return true;
     }
 
-    // What the result sheets need, if they are wanted; false when the
-    // column named for their codes is missing.
+    // What the result sheets and the report need, if they are wanted;
+    // false when a column named for them is missing.
     bool prepareSheets(const Header& header) {
-        if (!options_.sheets) return true;
+        if (!options_.sheets && !options_.figures) return true;
         auto found = sheetColumns(header.names, options_);
         if (const auto* error = std::get_if<std::string>(&found)) {
             fail(at(header.line), *error);
             return false;
         }
-        sheets_ = std::get<SheetColumns>(found);
+        if (options_.sheets) sheets_ = std::get<SheetColumns>(found);
+        groupColumn_ = std::get<SheetColumns>(found).group;
         return true;
     }
 
@@ -337,7 +340,8 @@ class TableRun {
             output_.append(scored.output, scored.nextLine);
             for (PendingSheet& sheet : scored.sheets)
                 options_.sheets->add(sheet.subject, std::move(sheet.id),
-                                     std::move(sheet.examinedOn), std::move(sheet.group));
+                                     std::move(sheet.examinedOn));
+            for (const RowFigures& figures : scored.figures) options_.figures->add(figures);
             allScored = allScored && scored.allScored;
             if (options_.report) options_.report->rows(scored.scoredRows, scored.refusals);
             unterminated = scored.unterminated;
@@ -368,7 +372,8 @@ class TableRun {
     std::string text_;    // read but not yet cut into blocks
     bool ended_ = false;  // the input has nothing more to read
     std::optional<SheetColumns> sheets_;
-    std::size_t nextLine_ = 1;  // the first line not yet written
+    std::optional<std::size_t> groupColumn_;  // the report's groups
+    std::size_t nextLine_ = 1;                // the first line not yet written
 };
 
 }  // namespace

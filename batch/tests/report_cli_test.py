@@ -31,8 +31,10 @@ def generated_table(rows, groups, seed=7):
     for _ in range(rows):
         factors = [str(chance.randint(1, 10)) if chance.random() < 0.7 else f"{chance.randint(1, 9)},5"
                    for _ in FACTORS]
+        # A quoted group takes the reader's general path, a plain row its shortcut.
+        group = chance.choice(groups)
         lines.append(";".join([chance.choice(["м", "ж", "муж", "F"]), str(chance.randint(16, 50)),
-                               *factors, chance.choice(groups)]))
+                               *factors, f'"{group}"' if chance.random() < 0.2 else group]))
     refused = [["м", "70", *["5"] * 16], ["ж", "30", "11", *["5"] * 15], ["x", "30", *["5"] * 16],
                ["м", "30", "", *["5"] * 15], ["ж", "30", *["5"] * 16, "лишнее", "поле"]]
     for row in refused:
@@ -80,7 +82,8 @@ class GroupReport(unittest.TestCase):
         # The scored rows as quorvel-score wrote them: the figures' source.
         lines = (cls.work / "scored.csv").read_text(encoding="utf-8").splitlines()
         columns = lines[0].split(";")
-        cls.rows = [dict(zip(columns, line.split(";"))) for line in lines[1:]]
+        cls.rows = [dict(zip(columns, (field.strip('"') for field in line.split(";"))))
+                    for line in lines[1:]]
         cls.scored = [row for row in cls.rows if not row["error"]]
 
     @classmethod

@@ -79,7 +79,7 @@ bool SheetScorer::lookForHeader(const SheetRow& row) {
         return true;
     }
     editor_.widen(layout_.header.size());
-    if (options_.sheets) {
+    if (options_.sheets || options_.figures) {
         auto found = sheetColumns(names, options_);
         if (const auto* error = std::get_if<std::string>(&found)) {
             problem_ = std::pair{where(row.number), *error};
@@ -125,8 +125,11 @@ RowCopy SheetScorer::scored(const SheetRow& row, std::size_t number) {
         batch::scoreRow(views, width_, *columns_, result_, options_.sheets ? &subject_ : nullptr)) {
         ++scored_;
         if (options_.sheets)
-            options_.sheets->add(subject_, sheetColumns_.idOf(fields), sheetColumns_.dayOf(fields),
-                                 sheetColumns_.groupOf(fields));
+            options_.sheets->add(subject_, sheetColumns_.idOf(fields), sheetColumns_.dayOf(fields));
+        if (options_.figures) {
+            options_.figures->add(
+                rowFigures(*result_.person, result_.values, sheetColumns_.groupOf(fields)));
+        }
     } else {
         ++refused_;
         if (!uncomputed) {

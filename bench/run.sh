@@ -96,7 +96,14 @@ for jobs in 2 4 8 "$cores"; do
     t=$(run_time 3 "$work/1m-whole.csv" "$bin/quorvel-score" --jobs "$jobs")
     echo "  --jobs $jobs: ${t} s, $(ratio "$one" "$t")x"
 done
-rm -f "$work"/*.csv
+
+echo "== the group report, 1,000,000 whole-number rows, one job"
+report=$(for _ in 1 2 3; do
+    "$bin/measure" "$work/1m-whole.csv" /dev/null "$bin/quorvel-score" --jobs 1 \
+        --report "$work/report.svg" | cut -d' ' -f1
+done | median)
+echo "without --report ${one} s; with --report ${report} s: $(ratio "$report" "$one")x (goal under 1.2)"
+rm -f "$work"/*.csv "$work"/report.svg
 
 echo "== result sheets, one core"
 "$bin/make_table" 1000 mixed >"$work/1k.csv"

@@ -15,7 +15,8 @@
 namespace quorvel::sheet {
 
 // One quantity over a group: how many, their mean and spread (the sample's
-// standard deviation, with n - 1; 0 for one value), the least and the most.
+// standard deviation, with n - 1; 0 for one value), the least and the most
+// (where the report shows them: the age, the scales).
 struct Moments {
     std::size_t count = 0;
     double mean = 0, sd = 0, min = 0, max = 0;

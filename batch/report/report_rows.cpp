@@ -2,28 +2,16 @@
 
 #include <algorithm>
 
+#include "group_summary.h"
 #include "refusal_kinds.h"
 
 namespace quorvel::batch {
-namespace {
-
-// Names of groups past the limit kept for the count a refusal gives; past
-// this many it says "more than".
-constexpr std::size_t countedPastLimit = 10000;
-
-}  // namespace
-
 void ReportRows::add(const RowFigures& row) {
-    whole_.add(row);
-    if (!grouped_) return;
-    if (const auto found = groupIndex_.find(row.group); found != groupIndex_.end()) {
-        groups_[found->second].second.add(row);
-    } else if (groups_.size() < sheet::reportGroupLimit) {
-        groupIndex_.emplace(row.group, groups_.size());
-        groups_.emplace_back(row.group, GroupStatistics{}).second.add(row);
-    } else if (pastLimit_.size() < countedPastLimit) {
-        pastLimit_.insert(row.group);
-    }
+    figures_.add(row);
+}
+
+void ReportRows::join(const TableFigures& later) {
+    figures_.join(later);
 }
 
 void ReportRows::rows(std::size_t scored,
@@ -46,15 +34,15 @@ void ReportRows::bookTable(const BookTableForm& form) {
 
 std::variant<sheet::GroupReport, std::string> ReportRows::report(
     std::string tableName, std::string madeOn, const std::string& groupColumn) const {
-    if (!pastLimit_.empty()) {
-        const std::size_t count = groups_.size() + pastLimit_.size();
+    if (figures_.pastLimit() > 0) {
+        const auto& groups = figures_.groups();
         std::string first;
-        for (std::size_t i = 0; i < std::min<std::size_t>(5, groups_.size()); ++i)
-            first += (i > 0 ? ", «" : "«") + groups_[i].first + "»";
+        for (std::size_t i = 0; i < std::min<std::size_t>(5, groups.size()); ++i)
+            first += (i > 0 ? ", «" : "«") + groups[i].first + "»";
         return "в столбце «" + groupColumn + "» групп " +
-               (pastLimit_.size() >= countedPastLimit ? "больше " : "") + std::to_string(count) +
-               " (" + first + ", …), а сводка показывает не больше " +
-               std::to_string(sheet::reportGroupLimit);
+               (figures_.pastLimitUncounted() ? "больше " : "") +
+               std::to_string(groups.size() + figures_.pastLimit()) + " (" + first +
+               ", …), а сводка показывает не больше " + std::to_string(reportGroupLimit);
     }
     sheet::GroupReport report;
     report.tableName = std::move(tableName);
@@ -64,11 +52,11 @@ std::variant<sheet::GroupReport, std::string> ReportRows::report(
     report.refusals.assign(kinds_.begin(), kinds_.end());
     std::stable_sort(report.refusals.begin(), report.refusals.end(),
                      [](const auto& a, const auto& b) { return a.second > b.second; });
-    report.whole = whole_.summary({});
+    report.whole = groupSummary(figures_.whole(), {});
     if (!groupColumn.empty()) {
         report.groupColumn = groupColumn;
-        for (const auto& [name, statistics] : groups_)
-            report.groups.push_back(statistics.summary(name));
+        for (const auto& [name, figures] : figures_.groups())
+            report.groups.push_back(groupSummary(figures, name));
     }
     return report;
 }

@@ -1,20 +1,18 @@
 #pragma once
 
 // The rows of a run gathered for its group report, as they come: each
-// scored row into the figures of the whole table and of its group, each
-// refused one counted by its kind. The run's own report of its rows is
-// handed them on.
+// scored row's figures into the whole table's and its group's, each refused
+// row counted by its kind. The run's own report of its rows is handed them on.
 
 #include <cstddef>
 #include <map>
-#include <set>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
 
+#include "group_figures.h"
 #include "group_report.h"
-#include "group_statistics.h"
 #include "score_options.h"
 
 namespace quorvel::batch {
@@ -23,9 +21,10 @@ class ReportRows : public FiguresSink, public RowReport {
    public:
     // report (or null): where the rows' progress goes besides; grouped:
     // whether the rows come with their groups.
-    ReportRows(RowReport* report, bool grouped) : report_(report), grouped_(grouped) {}
+    ReportRows(RowReport* report, bool grouped) : report_(report), figures_(grouped) {}
 
     void add(const RowFigures& row) override;
+    void join(const TableFigures& later) override;
     void rows(std::size_t scored,
               const std::vector<std::pair<std::size_t, std::string>>& refused) override;
     void bookSheets(const std::vector<std::string>& visible) override;
@@ -40,15 +39,9 @@ class ReportRows : public FiguresSink, public RowReport {
 
    private:
     RowReport* report_;
-    bool grouped_;
     std::size_t scored_ = 0, refused_ = 0;
     std::map<std::string, std::size_t> kinds_;
-    GroupStatistics whole_;
-    // The groups shown, in the order they first come; past the limit only
-    // their names are kept, and those only up to a bound.
-    std::vector<std::pair<std::string, GroupStatistics>> groups_;
-    std::map<std::string, std::size_t> groupIndex_;
-    std::set<std::string> pastLimit_;
+    TableFigures figures_;
 };
 
 }  // namespace quorvel::batch

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "error_output.h"
+#include "group_figures.h"
 #include "row_figures.h"
 #include "scored_entries.h"
 #include "text_encoding.h"
@@ -38,12 +39,13 @@ class SheetSink {
     virtual void add(const ScoredEntries& subject, std::string id, std::string examinedOn) = 0;
 };
 
-// Where the scored rows go that the group report sums up, one after
-// another in table order.
+// Where the scored rows go that the group report sums up, in table order:
+// a row at a time, or the figures of a block of rows summed already.
 class FiguresSink {
    public:
     virtual ~FiguresSink() = default;
     virtual void add(const RowFigures& row) = 0;
+    virtual void join(const TableFigures& later) = 0;
 };
 
 // How a text table writes itself, once its header is found: what a row

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <utility>
 
 #include "display_score.h"
 #include "number_text.h"
@@ -86,11 +85,12 @@ void BlockScorer::scoreRecords(const Block& block, ScoredBlock& scored, std::siz
     RowResult result;
     ScoredEntries subject;
     RowFigures figures;
+    if (figures_) scored.figures.emplace(groupColumn_.has_value());
     while (true) {
         if (plainRows_) {
             if (const std::size_t end = scorePlainRow(block.text, reader.position(), scored.output,
                                                       result, figures_ ? &figures : nullptr)) {
-                if (figures_) scored.figures.push_back(std::exchange(figures, RowFigures{}));
+                if (figures_) scored.figures->add(figures);
                 reader.skipRecord(end);
                 ++scored.scoredRows;
                 scored.unterminated = false;
@@ -124,11 +124,10 @@ void BlockScorer::scoreRecords(const Block& block, ScoredBlock& scored, std::siz
             if (rowScored && sheets_)
                 scored.sheets.push_back({subject, sheets_->idOf(row), sheets_->dayOf(row)});
             if (rowScored && figures_) {
-                scored.figures.push_back(
-                    rowFigures(*result.person, result.values,
-                               groupColumn_ && *groupColumn_ < row.size()
-                                   ? std::string(trimBlanks(row[*groupColumn_]))
-                                   : std::string()));
+                scored.figures->add(rowFigures(*result.person, result.values,
+                                               groupColumn_ && *groupColumn_ < row.size()
+                                                   ? std::string(trimBlanks(row[*groupColumn_]))
+                                                   : std::string()));
             }
             writeRow(scored.output, reader, row.size(), result);
         }

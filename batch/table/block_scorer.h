@@ -35,8 +35,8 @@ struct PendingSheet {
 // What scoring a block gave: its output text, and where it had to stop.
 struct ScoredBlock {
     std::string output;
-    std::vector<PendingSheet> sheets;  // the result sheets of its scored rows, in order
-    std::vector<RowFigures> figures;   // its scored rows' figures for the report, in order
+    std::vector<PendingSheet> sheets;     // the result sheets of its scored rows, in order
+    std::optional<TableFigures> figures;  // its scored rows' figures for the report
     bool allScored = true;
     std::size_t nextLine = 0;        // the first line after its last record written
     std::optional<std::size_t> cut;  // the line of a record cut off by a failed read
@@ -60,7 +60,8 @@ struct BlockTable {
     std::size_t headerWidth;
     const ResultLayout& layout;
     const std::optional<SheetColumns>& sheets;  // when wanted
-    // The scored rows' figures, when wanted, with their value in that column.
+    // The scored rows' figures, when wanted, with their value in the
+    // column of the groups, if there are groups.
     bool figures;
     std::optional<std::size_t> groupColumn;
     bool listRefusals;      // each block lists its refused rows

@@ -341,7 +341,7 @@ class TableRun {
             for (PendingSheet& sheet : scored.sheets)
                 options_.sheets->add(sheet.subject, std::move(sheet.id),
                                      std::move(sheet.examinedOn));
-            for (const RowFigures& figures : scored.figures) options_.figures->add(figures);
+            if (scored.figures) options_.figures->join(*scored.figures);
             allScored = allScored && scored.allScored;
             if (options_.report) options_.report->rows(scored.scoredRows, scored.refusals);
             unterminated = scored.unterminated;

@@ -28,9 +28,11 @@ def generated_table(rows, groups, seed=7):
     """Both sexes, whole and half stens, a few refused rows of each kind."""
     chance = random.Random(seed)
     lines = [HEADER]
-    for _ in range(rows):
-        factors = [str(chance.randint(1, 10)) if chance.random() < 0.7 else f"{chance.randint(1, 9)},5"
-                   for _ in FACTORS]
+    for row in range(rows):
+        # Drifting down the table, so that the sums of its blocks differ.
+        low = 1 + 5 * row // rows
+        factors = [str(chance.randint(low, low + 4)) if chance.random() < 0.7
+                   else f"{chance.randint(low, low + 3)},5" for _ in FACTORS]
         # A quoted group takes the reader's general path, a plain row its shortcut.
         group = chance.choice(groups)
         lines.append(";".join([chance.choice(["м", "ж", "муж", "F"]), str(chance.randint(16, 50)),
@@ -73,7 +75,8 @@ class GroupReport(unittest.TestCase):
         cls.work = pathlib.Path(tempfile.mkdtemp(prefix="quorvel-report-"))
         cls.groups = ["Бухгалтерия", "<b>&ИТ</b>", "Склад"]
         cls.table = cls.work / "group.csv"
-        cls.table.write_text(generated_table(400, cls.groups), encoding="utf-8")
+        # Several blocks of rows: their sums are joined in table order.
+        cls.table.write_text(generated_table(20000, cls.groups), encoding="utf-8")
         cls.svg = cls.work / "report.svg"
         done = run(str(cls.table), "--report", str(cls.svg), "--group-by", "Отдел", "--jobs", "1",
                    "-o", str(cls.work / "scored.csv"))

@@ -1,0 +1,120 @@
+#pragma once
+
+// The group report's figures of scored rows, summed in one pass with
+// Welford's running sums. A table scored a block at a time on several jobs
+// has each block's sums joined to those before it in table order (Chan's
+// formulas), so that the figures do not depend on the number of jobs.
+
+#include <array>
+#include <cstddef>
+#include <limits>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "row_figures.h"
+
+namespace quorvel::batch {
+
+// Running means and sums of squared deviations of several quantities
+// counted together (each added once a row), kept side by side so that one
+// row's update runs as a few vector steps.
+template <std::size_t quantities>
+class RunningMoments {
+   public:
+    void add(const std::array<double, quantities>& values) {
+        const double inverse = 1.0 / double(++count_);
+        for (std::size_t i = 0; i < quantities; ++i) {
+            const double delta = values[i] - mean_[i];
+            mean_[i] += delta * inverse;
+            squares_[i] += delta * (values[i] - mean_[i]);
+        }
+    }
+    // The sums of rows that come after these.
+    void join(const RunningMoments& later) {
+        if (later.count_ == 0) return;
+        const double total = double(count_ + later.count_);
+        const double share = double(later.count_) / total;
+        const double cross = double(count_) * double(later.count_) / total;
+        for (std::size_t i = 0; i < quantities; ++i) {
+            const double delta = later.mean_[i] - mean_[i];
+            mean_[i] += delta * share;
+            squares_[i] += later.squares_[i] + delta * delta * cross;
+        }
+        count_ += later.count_;
+    }
+    std::size_t count() const { return count_; }
+    double mean(std::size_t i) const { return mean_[i]; }
+    // The sample's standard deviation (n - 1); 0 for one value.
+    double sd(std::size_t i) const;
+
+   private:
+    std::size_t count_ = 0;
+    std::array<double, quantities> mean_{}, squares_{};
+};
+
+// The scored people of one group, summed up sex by sex.
+class GroupFigures {
+   public:
+    // A row's quantities: the age, the sixteen factors, the six shown scores,
+    // and one left at 0 to make them an even 24, which the compiler runs in
+    // vector steps with no odd one left over.
+    static constexpr std::size_t factors = entryBoxCount - 1, quantities = 1 + factors + 6 + 1;
+    struct OfSex {
+        RunningMoments<quantities> moments;
+        // The youngest and the oldest (the scales' least and most are in
+        // their counts; the factors' are not shown).
+        double youngest = std::numeric_limits<double>::infinity();
+        double oldest = -std::numeric_limits<double>::infinity();
+        // How many had each shown score: most fall in a small range, counted
+        // in place; the rest in a map.
+        static constexpr int countedFrom = -10, countedTo = 20;
+        std::array<std::array<std::size_t, countedTo - countedFrom + 1>, 6> inRange{};
+        std::array<std::map<int, std::size_t>, 6> outOfRange;
+        std::size_t maleVerdicts = 0;
+
+        // How many had each shown score of scale i.
+        std::map<int, std::size_t> counts(std::size_t i) const;
+    };
+
+    void add(const RowFigures& person);
+    void join(const GroupFigures& later);
+    const std::array<OfSex, 2>& sexes() const { return sexes_; }  // men, women
+
+   private:
+    std::array<OfSex, 2> sexes_;
+};
+
+// The most groups a report shows.
+inline constexpr std::size_t reportGroupLimit = 12;
+
+// The figures of a table, or of a part of it: the whole, and with groups
+// each group's. The first reportGroupLimit groups are summed, in the order
+// they first come; of any more only the names are kept (up to a bound), as
+// a report of so many is refused.
+class TableFigures {
+   public:
+    explicit TableFigures(bool grouped) : grouped_(grouped) {}
+
+    void add(const RowFigures& row);
+    void join(const TableFigures& later);
+
+    const GroupFigures& whole() const { return whole_; }
+    const std::vector<std::pair<std::string, GroupFigures>>& groups() const { return groups_; }
+    // How many groups past the limit, and whether there were more than were kept.
+    std::size_t pastLimit() const { return pastLimit_.size(); }
+    bool pastLimitUncounted() const { return pastLimit_.size() >= countedPastLimit; }
+
+   private:
+    static constexpr std::size_t countedPastLimit = 10000;
+    GroupFigures* groupNamed(const std::string& name);
+
+    bool grouped_;
+    GroupFigures whole_;
+    std::vector<std::pair<std::string, GroupFigures>> groups_;
+    std::set<std::string> pastLimit_;
+};
+
+}  // namespace quorvel::batch

@@ -17,6 +17,7 @@ import sys
 import tempfile
 import threading
 import time
+import zlib
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "web" / "tests"))
 import browser  # noqa: E402
@@ -128,8 +129,9 @@ def main():
     module = page.with_suffix(".wasm")
     fonts = sum(f.stat().st_size for f in page.parent.glob("pt-sans-*.woff2"))
     print(f"page file: {page.stat().st_size} bytes (goal under 700 KB = 716800), "
-          f"of which the module {module.stat().st_size} bytes before base64 and PT Sans "
-          f"{fonts} bytes before base64")
+          f"of which the module ({module.stat().st_size} bytes, "
+          f"{len(zlib.compress(module.read_bytes(), 9))} deflated) and PT Sans ({fonts} bytes), "
+          f"each in base64")
 
     blank = pathlib.Path(tempfile.mkdtemp()) / "blank.html"
     # Ready for input as Quorvel is: its one box holds the focus.

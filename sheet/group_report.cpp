@@ -22,7 +22,8 @@ std::string filled(std::string_view text,
                    std::initializer_list<std::pair<std::string_view, std::string>> values) {
     std::string out(text);
     for (const auto& [key, value] : values) {
-        const std::string braced = "{" + std::string(key) + "}";
+        std::string braced(1, '{');
+        braced.append(key).push_back('}');
         for (std::size_t at = out.find(braced); at != std::string::npos;
              at = out.find(braced, at + value.size()))
             out.replace(at, braced.size(), value);

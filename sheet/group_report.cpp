@@ -71,7 +71,7 @@ struct LineKind {
     double width;
     std::string_view dashes;
 };
-constexpr LineKind groupLines[reportGroupLimit] = {
+constexpr LineKind groupLines[groupLineKinds] = {
     {0.45, ""},         {0.3, "1.4,0.7"},
     {0.3, "0.35,0.6"},  {0.3, "2.2,0.6,0.35,0.6"},
     {0.6, "0.8,0.8"},   {0.2, ""},

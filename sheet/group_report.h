@@ -54,13 +54,14 @@ struct GroupReport {
     // The refused rows by the kind of refusal, the commonest first.
     std::vector<std::pair<std::string, std::size_t>> refusals;
     GroupSummary whole;
-    // With a group column: its name, and its groups in the order they first come.
+    // With a group column: its name, and its groups in the order they first
+    // come (at most groupLineKinds).
     std::string groupColumn;
     std::vector<GroupSummary> groups;
 };
 
-// The most groups a report shows.
-inline constexpr std::size_t reportGroupLimit = 12;
+// The most groups the report can draw, each mean profile in a line kind of its own.
+inline constexpr std::size_t groupLineKinds = 12;
 
 // The report as one SVG document in millimetres, its A4 pages stacked as
 // the result sheet's are. A table without a scored row gets a page that

@@ -6,6 +6,8 @@
 #include "refusal_kinds.h"
 
 namespace quorvel::batch {
+
+static_assert(reportGroupLimit <= sheet::groupLineKinds, "every group shown gets a line kind");
 void ReportRows::add(const RowFigures& row) {
     figures_.add(row);
 }

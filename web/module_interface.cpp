@@ -490,6 +490,7 @@ class PageGroupReport {
         options.figures = &*rows_;
         options.report = &*rows_;
         options.groupColumn = groupBy;
+        options.groupFor = "сводки по группам";  // the page's words, not the command line's
     }
     void finish(int status, const std::string& name, std::string_view madeOn,
                 const std::string& groupBy) {

@@ -217,6 +217,9 @@ class TablePanel(unittest.TestCase):
                         self.assertIn(outcome["error"], expected)
                     else:
                         self.assertEqual(outcome, expected)
+        # A group column the table lacks, named in the page's own words.
+        self.assertIn('нет столбца "цех" для сводки по группам; столбцы таблицы: id, sex',
+                      self.report_in_page("group.csv", files["group.csv"], "цех")["error"])
 
     def test_the_summary_is_shown_in_the_panel_and_printed(self):
         path = self.directory / "отделы.csv"

@@ -37,7 +37,9 @@ inline int shownNumber(const char* begin, const char* end) {
     return score;
 }
 
-// The figures of a scored person with those entries.
-RowFigures rowFigures(const PersonValues& person, const FactorScores& values, std::string group);
+// The figures of a scored person with those entries; their shown scores
+// worked out, or as given where the caller has them already.
+RowFigures rowFigures(const PersonValues& person, const FactorScores& values, std::string group,
+                      const std::array<int, 6>* shown = nullptr);
 
 }  // namespace quorvel::batch

@@ -32,7 +32,7 @@ struct SheetColumns {
         return valueOf(row, group);
     }
 
-   private:
+    // A row's value in a column, blanks trimmed; empty where none is named.
     template <typename Field>
     static std::string valueOf(const std::vector<Field>& row, std::optional<std::size_t> column) {
         return column && *column < row.size() ? std::string(trimBlanks(row[*column])) : "";

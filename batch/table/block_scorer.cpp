@@ -125,9 +125,7 @@ void BlockScorer::scoreRecords(const Block& block, ScoredBlock& scored, std::siz
                 scored.sheets.push_back({subject, sheets_->idOf(row), sheets_->dayOf(row)});
             if (rowScored && figures_) {
                 scored.figures->add(rowFigures(*result.person, result.values,
-                                               groupColumn_ && *groupColumn_ < row.size()
-                                                   ? std::string(trimBlanks(row[*groupColumn_]))
-                                                   : std::string()));
+                                               SheetColumns::valueOf(row, groupColumn_)));
             }
             writeRow(scored.output, reader, row.size(), result);
         }
@@ -233,11 +231,10 @@ std::size_t BlockScorer::scorePlainRow(std::string_view text, std::size_t at, st
     result.person = personValues(*sex, values);
     out.append(begin + at, p);
     if (figures && plainResults_) {
-        // The shown scores as they are written.
-        writeAppendedResults(out, result, &figures->shown);
-        figures->sex = *sex;
-        figures->values = values;
-        figures->maleVerdict = result.person->psychological.verdict == maleProfileVerdict;
+        // The shown scores taken as they are written.
+        std::array<int, 6> shown;
+        writeAppendedResults(out, result, &shown);
+        *figures = rowFigures(*result.person, values, std::move(figures->group), &shown);
     } else {
         writeAppendedResults(out, result);
         if (figures) *figures = rowFigures(*result.person, values, std::move(figures->group));

@@ -134,7 +134,7 @@ class TableRun {
         std::optional<Header> header = findHeader();
         if (!header) return exitFormatError;
         const ColumnMap& columns = header->columns;
-        if (!prepareSheets(*header)) return exitFormatError;
+        if (!prepareNamedColumns(*header)) return exitFormatError;
         const ResultLayout layout = layOut(header->names, options_.raw);
         writeHeader(*header, layout);
         const char rawMark = tableDecimalMark(std::string_view(text_).substr(header->rowsAt),
@@ -271,7 +271,7 @@ class TableRun {
 
     // What the result sheets and the report need, if they are wanted;
     // false when a column named for them is missing.
-    bool prepareSheets(const Header& header) {
+    bool prepareNamedColumns(const Header& header) {
         if (!options_.sheets && !options_.figures) return true;
         auto found = sheetColumns(header.names, options_);
         if (const auto* error = std::get_if<std::string>(&found)) {

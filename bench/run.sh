@@ -98,11 +98,11 @@ for jobs in 2 4 8 "$cores"; do
 done
 
 echo "== the group report, 1,000,000 whole-number rows, one job"
-report=$(for _ in 1 2 3; do
-    "$bin/measure" "$work/1m-whole.csv" /dev/null "$bin/quorvel-score" --jobs 1 \
-        --report "$work/report.svg" | cut -d' ' -f1
-done | median)
-echo "without --report ${one} s; with --report ${report} s: $(ratio "$report" "$one")x (goal under 1.2)"
+# Both timed here, one after the other, so that a change in the machine's
+# pace between the sections counts against neither.
+plain=$(run_time 5 "$work/1m-whole.csv" "$bin/quorvel-score" --jobs 1)
+report=$(run_time 5 "$work/1m-whole.csv" "$bin/quorvel-score" --jobs 1 --report "$work/report.svg")
+echo "without --report ${plain} s; with --report ${report} s: $(ratio "$report" "$plain")x (goal under 1.2)"
 rm -f "$work"/*.csv "$work"/report.svg
 
 echo "== result sheets, one core"

@@ -1,5 +1,7 @@
 #include "group_summary.h"
 
+#include <cmath>
+#include <cstdint>
 #include <utility>
 
 namespace quorvel::batch {
@@ -22,14 +24,29 @@ sheet::GroupSummary groupSummary(const GroupFigures& figures, std::string name) 
         for (std::size_t i = 0; i < GroupFigures::factors; ++i) out.factors[i] = momentsOf(1 + i);
         for (std::size_t i = 0; i < out.scales.size(); ++i) {
             std::map<int, std::size_t> counts = sex.counts(i);
-            out.scales[i] = {
-                momentsOf(entryBoxCount + i, counts.begin()->first, counts.rbegin()->first),
-                medianOf(counts, count), std::move(counts)};
+            out.scales[i] = {momentsOfCounts(counts), medianOf(counts, count), std::move(counts)};
         }
         out.maleVerdicts = sex.maleVerdicts;
         out.femaleVerdicts = count - sex.maleVerdicts;
     }
     return group;
+}
+
+sheet::Moments momentsOfCounts(const std::map<int, std::size_t>& counts) {
+    // Two passes over the counts: the sum (exact in whole numbers) first,
+    // then the squared deviations from the mean it gives.
+    sheet::Moments moments{0, 0, 0, double(counts.begin()->first), double(counts.rbegin()->first)};
+    std::int64_t sum = 0;
+    for (const auto& [score, count] : counts) {
+        moments.count += count;
+        sum += std::int64_t(score) * std::int64_t(count);
+    }
+    moments.mean = double(sum) / double(moments.count);
+    double squares = 0;
+    for (const auto& [score, count] : counts)
+        squares += (score - moments.mean) * (score - moments.mean) * double(count);
+    if (moments.count > 1) moments.sd = std::sqrt(squares / double(moments.count - 1));
+    return moments;
 }
 
 double medianOf(const std::map<int, std::size_t>& counts, std::size_t total) {

@@ -1,7 +1,6 @@
 #include "group_figures.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 namespace quorvel::batch {
@@ -10,7 +9,7 @@ template <std::size_t quantities>
 double RunningMoments<quantities>::sd(std::size_t i) const {
     return count_ > 1 ? std::sqrt(squares_[i] / double(count_ - 1)) : 0.0;
 }
-template class RunningMoments<GroupFigures::quantities>;
+template class RunningMoments<RowFigures::averaged>;
 
 std::map<int, std::size_t> GroupFigures::OfSex::counts(std::size_t i) const {
     std::map<int, std::size_t> all = outOfRange[i];
@@ -21,22 +20,17 @@ std::map<int, std::size_t> GroupFigures::OfSex::counts(std::size_t i) const {
 
 void GroupFigures::add(const RowFigures& person) {
     OfSex& sex = sexes_[person.sex == Sex::Male ? 0 : 1];
-    // The entries lie in their boxes' order, as entryFields lists them.
-    static_assert(sizeof(FactorScores) == entryBoxCount * sizeof(double));
-    std::array<double, quantities> values{};
-    const auto entries = std::bit_cast<std::array<double, entryBoxCount>>(person.values);
-    std::copy(entries.begin(), entries.end(), values.begin());
     for (std::size_t i = 0; i < person.shown.size(); ++i) {
         const int score = person.shown[i];
-        values[entryBoxCount + i] = score;
         if (score >= OfSex::countedFrom && score <= OfSex::countedTo)
             ++sex.inRange[i][std::size_t(score - OfSex::countedFrom)];
         else
             ++sex.outOfRange[i][score];
     }
-    sex.moments.add(values);
-    sex.youngest = std::min(sex.youngest, person.values.Age);
-    sex.oldest = std::max(sex.oldest, person.values.Age);
+    sex.moments.add(person.entries);
+    const double age = person.entries[0];
+    sex.youngest = std::min(sex.youngest, age);
+    sex.oldest = std::max(sex.oldest, age);
     if (person.maleVerdict) ++sex.maleVerdicts;
 }
 
@@ -56,13 +50,13 @@ void GroupFigures::join(const GroupFigures& later) {
     }
 }
 
-GroupFigures* TableFigures::groupNamed(const std::string& name) {
+GroupFigures* TableFigures::groupNamed(std::string_view name) {
     const auto found = std::find_if(groups_.begin(), groups_.end(),
                                     [&](const auto& group) { return group.first == name; });
     if (found != groups_.end()) return &found->second;
     if (groups_.size() < reportGroupLimit)
-        return &groups_.emplace_back(name, GroupFigures{}).second;
-    if (pastLimit_.size() < countedPastLimit) pastLimit_.insert(name);
+        return &groups_.emplace_back(std::string(name), GroupFigures{}).second;
+    if (pastLimit_.size() < countedPastLimit) pastLimit_.emplace(name);
     return nullptr;
 }
 

@@ -7,10 +7,12 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -58,18 +60,16 @@ class RunningMoments {
 // The scored people of one group, summed up sex by sex.
 class GroupFigures {
    public:
-    // A row's quantities: the age, the sixteen factors, the six shown scores,
-    // and one left at 0 to make them an even 24, which the compiler runs in
-    // vector steps with no odd one left over.
-    static constexpr std::size_t factors = entryBoxCount - 1, quantities = 1 + factors + 6 + 1;
+    static constexpr std::size_t factors = entryBoxCount - 1;
     struct OfSex {
-        RunningMoments<quantities> moments;
+        RunningMoments<RowFigures::averaged> moments;
         // The youngest and the oldest (the scales' least and most are in
         // their counts; the factors' are not shown).
         double youngest = std::numeric_limits<double>::infinity();
         double oldest = -std::numeric_limits<double>::infinity();
-        // How many had each shown score: most fall in a small range, counted
-        // in place; the rest in a map.
+        // How many had each shown score (whole numbers, whose mean and
+        // spread are worked out exactly from the counts): most fall in a
+        // small range, counted in place; the rest in a map.
         static constexpr int countedFrom = -10, countedTo = 20;
         std::array<std::array<std::size_t, countedTo - countedFrom + 1>, 6> inRange{};
         std::array<std::map<int, std::size_t>, 6> outOfRange;
@@ -109,12 +109,12 @@ class TableFigures {
 
    private:
     static constexpr std::size_t countedPastLimit = 10000;
-    GroupFigures* groupNamed(const std::string& name);
+    GroupFigures* groupNamed(std::string_view name);
 
     bool grouped_;
     GroupFigures whole_;
     std::vector<std::pair<std::string, GroupFigures>> groups_;
-    std::set<std::string> pastLimit_;
+    std::set<std::string, std::less<>> pastLimit_;
 };
 
 }  // namespace quorvel::batch

@@ -84,13 +84,12 @@ void BlockScorer::scoreRecords(const Block& block, ScoredBlock& scored, std::siz
     std::vector<std::string_view> row;
     RowResult result;
     ScoredEntries subject;
-    RowFigures figures;
     if (figures_) scored.figures.emplace(groupColumn_.has_value());
+    TableFigures* const figures = figures_ ? &*scored.figures : nullptr;
     while (true) {
         if (plainRows_) {
-            if (const std::size_t end = scorePlainRow(block.text, reader.position(), scored.output,
-                                                      result, figures_ ? &figures : nullptr)) {
-                if (figures_) scored.figures->add(figures);
+            if (const std::size_t end =
+                    scorePlainRow(block.text, reader.position(), scored.output, result, figures)) {
                 reader.skipRecord(end);
                 ++scored.scoredRows;
                 scored.unterminated = false;
@@ -123,9 +122,9 @@ void BlockScorer::scoreRecords(const Block& block, ScoredBlock& scored, std::siz
                 scored.refusals.emplace_back(reader.line(), result.error);
             if (rowScored && sheets_)
                 scored.sheets.push_back({subject, sheets_->idOf(row), sheets_->dayOf(row)});
-            if (rowScored && figures_) {
-                scored.figures->add(rowFigures(*result.person, result.values,
-                                               SheetColumns::valueOf(row, groupColumn_)));
+            if (rowScored && figures) {
+                figures->add(rowFigures(*result.person, result.values,
+                                        SheetColumns::valueOf(row, groupColumn_)));
             }
             writeRow(scored.output, reader, row.size(), result);
         }
@@ -197,12 +196,15 @@ void BlockScorer::writeAppendedResults(std::string& out, const RowResult& result
 }
 
 std::size_t BlockScorer::scorePlainRow(std::string_view text, std::size_t at, std::string& out,
-                                       RowResult& result, RowFigures* figures) const {
+                                       RowResult& result, TableFigures* figures) const {
     const char* const begin = text.data();
     const char* const end = begin + text.size();
     const char* p = begin + at;
     FactorScores& values = result.values;
     std::optional<Sex> sex;
+    // The column whose value names the row's group, or one past the last.
+    const std::size_t groupAt = figures && groupColumn_ ? *groupColumn_ : headerWidth_;
+    std::string_view group;
     for (std::size_t column = 0; column < headerWidth_; ++column) {
         const char* const start = p;
         p = begin + plainFieldEnds_.after(text, std::size_t(p - begin));
@@ -210,7 +212,7 @@ std::size_t BlockScorer::scorePlainRow(std::string_view text, std::size_t at, st
         const bool last = column + 1 == headerWidth_;
         if ((*p == delimiter_) == last) return 0;  // fewer or more fields than the header
         const std::string_view field(start, std::size_t(p - start));
-        if (figures && groupColumn_ == column) figures->group.assign(trimBlanks(field));
+        if (column == groupAt) group = trimBlanks(field);
         const std::uint8_t role = columnRoles_[column];
         if (role < entryBoxCount) {
             // As the entry checks read it, with the same mark.
@@ -234,10 +236,10 @@ std::size_t BlockScorer::scorePlainRow(std::string_view text, std::size_t at, st
         // The shown scores taken as they are written.
         std::array<int, 6> shown;
         writeAppendedResults(out, result, &shown);
-        *figures = rowFigures(*result.person, values, std::move(figures->group), &shown);
+        figures->add(rowFigures(*result.person, values, group, &shown));
     } else {
         writeAppendedResults(out, result);
-        if (figures) *figures = rowFigures(*result.person, values, std::move(figures->group));
+        if (figures) figures->add(rowFigures(*result.person, values, group));
     }
     out.append(p, lineEnd);
     return std::size_t(p - begin) + lineEnd;

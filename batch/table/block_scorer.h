@@ -100,9 +100,9 @@ class BlockScorer {
     // range, the sex spelt as listed, then LF or CR LF. Returns the end of
     // the record with its line end, or 0 (with nothing written) for a row
     // that the general path must take.
-    // With figures, the row's figures go there.
+    // With figures, the row's figures are added to them.
     std::size_t scorePlainRow(std::string_view text, std::size_t at, std::string& out,
-                              RowResult& result, RowFigures* figures) const;
+                              RowResult& result, TableFigures* figures) const;
 
     char delimiter_;
     // Where a plain row's field ends; a quote sends the row to the reader.

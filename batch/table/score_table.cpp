@@ -20,11 +20,13 @@
 namespace quorvel::batch {
 namespace {
 
-// Cuts the input's text into blocks of whole records.
+// Cuts the input's text into blocks of whole records: of at least blockSize
+// bytes where there is so much, and of no more than mostBytes where its
+// records allow it.
 class BlockCutter {
    public:
-    BlockCutter(TextInput& input, std::string text, std::size_t blockSize)
-        : input_(input), text_(std::move(text)), blockSize_(blockSize) {}
+    BlockCutter(TextInput& input, std::string text, std::size_t blockSize, std::size_t mostBytes)
+        : input_(input), text_(std::move(text)), blockSize_(blockSize), mostBytes_(mostBytes) {}
 
     void start(char delimiter, std::size_t skip, std::size_t line) {
         splitter_.emplace(delimiter);
@@ -38,7 +40,12 @@ class BlockCutter {
             const bool last = ended_;
             if (ended_ && text_.empty()) return std::nullopt;
             if (last || text_.size() >= blockSize_) {
-                const std::size_t end = splitter_->scan(text_, last);
+                // The scan goes on from where it stopped: past the most a
+                // block takes only where no record ends before it.
+                std::size_t end = 0;
+                if (text_.size() > mostBytes_)
+                    end = splitter_->scan(std::string_view(text_).substr(0, mostBytes_), false);
+                if (end == 0) end = splitter_->scan(text_, last);
                 // A record longer than the limit goes to the reader, which refuses it.
                 if (end > 0 || text_.size() > recordLimit + blockSize_) {
                     const std::size_t take = end > 0 ? end : text_.size();
@@ -62,7 +69,7 @@ class BlockCutter {
    private:
     TextInput& input_;
     std::string text_;
-    std::size_t blockSize_;
+    std::size_t blockSize_, mostBytes_;
     std::optional<RecordSplitter> splitter_;
     std::size_t line_ = 1;
     bool ended_ = false;
@@ -299,7 +306,14 @@ class TableRun {
 
     // The rows, a block at a time, scored on the jobs and written in order.
     int scoreRows(const BlockScorer& scorer, const Header& header) {
-        BlockCutter cutter(input_, std::move(text_), std::max<std::size_t>(options_.blockSize, 1));
+        // A scored block holds its rows' sheets until they are drawn here,
+        // some forty times their text and far slower than rows are scored:
+        // with sheets the blocks are small and only a few are scored ahead,
+        // so that what waits stays a few megabytes whatever the jobs.
+        const std::size_t blockSize = std::max<std::size_t>(
+            options_.sheets ? std::min(options_.blockSize, sheetBlockSize) : options_.blockSize, 1);
+        BlockCutter cutter(input_, std::move(text_), blockSize,
+                           options_.sheets ? blockSize : std::string_view::npos);
         cutter.start(header.delimiter, header.rowsAt, header.firstRowLine);
         // As many jobs as there are threads to be had; with one, the blocks
         // are scored here. A job puts its scored block into a slot made
@@ -307,7 +321,9 @@ class TableRun {
         // keeps its own failures. Made after the slots, the pool is gone before them.
         std::vector<std::optional<ScoredBlock>> slots;
         std::unique_ptr<JobPool> pool = startJobPool(options_.jobs);
-        if (pool) slots.resize(pool->capacity());
+        if (pool)
+            slots.resize(options_.sheets ? std::min(pool->capacity(), sheetBlocksAhead)
+                                         : pool->capacity());
         const std::size_t inFlight = slots.size();
 
         bool allScored = true, unterminated = false;
@@ -363,6 +379,8 @@ class TableRun {
         }
         return allScored ? exitScored : exitSomeRefused;
     }
+
+    static constexpr std::size_t sheetBlockSize = std::size_t(32) << 10, sheetBlocksAhead = 4;
 
     TextInput input_;
     TextOutput output_;

@@ -48,6 +48,15 @@ std::string mixedTable(std::size_t rows) {
     return table;
 }
 
+// The scored rows' ages, in the order their sheets come.
+class SheetOrder : public SheetSink {
+   public:
+    void add(const ScoredEntries& subject, std::string, std::string) override {
+        ages.push_back(subject.typed[0]);
+    }
+    std::vector<std::string> ages;
+};
+
 class JobsTest : public ::testing::TestWithParam<std::pair<std::string, std::string>> {};
 
 TEST_P(JobsTest, OutputDoesNotDependOnJobsOrBlocks) {
@@ -60,6 +69,22 @@ TEST_P(JobsTest, OutputDoesNotDependOnJobsOrBlocks) {
              {std::size_t(1), std::size_t(3), std::size_t(64), std::size_t(4096)}) {
             EXPECT_EQ(run(table, {.jobs = jobs, .blockSize = block}), expected)
                 << jobs << " jobs, blocks of " << block;
+        }
+    }
+}
+
+TEST_P(JobsTest, SheetsComeInTableOrderFromBlocksCutAtTheirMost) {
+    // With sheets the blocks are cut at their size where a record ends
+    // within it, and past it where none does.
+    const std::string& table = GetParam().second;
+    SheetOrder inOrder;
+    const Outcome expected = run(table, {.sheets = &inOrder});
+    for (const unsigned jobs : {1u, 4u}) {
+        for (const std::size_t block : {std::size_t(1), std::size_t(64), std::size_t(4096)}) {
+            SheetOrder sheets;
+            EXPECT_EQ(run(table, {.jobs = jobs, .blockSize = block, .sheets = &sheets}), expected)
+                << jobs << " jobs, blocks of " << block;
+            EXPECT_EQ(sheets.ages, inOrder.ages) << jobs << " jobs, blocks of " << block;
         }
     }
 }

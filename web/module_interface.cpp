@@ -47,7 +47,10 @@
 // cannot be read), hands the scored table to write_output(bytes, size) as
 // it goes, tells rows_scored(count) and row_refused(line, message, length)
 // after each stretch of rows, and returns quorvel-score's exit status,
-// answering with what quorvel-score would print on its error output.
+// answering with what quorvel-score would print on its error output. A
+// call that stops on a fault (the module traps) leaves quorvel_memory_ran_out
+// saying whether an allocation failed, and quorvel_first_line_unsent the
+// table's first line whose rows write_output was not given.
 //
 // quorvel_score_workbook scores a workbook as quorvel-score does, for the
 // page, which has already read the archive's directory and inflated its
@@ -68,7 +71,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -124,6 +129,27 @@ void add(std::string_view field) {
 }  // namespace
 
 #define QUORVEL_EXPORT(name) extern "C" __attribute__((export_name(#name)))
+
+// Built without exceptions, the module cannot unwind from an allocation that
+// fails: it stops there (a trap), having first said why, so that the page
+// can tell memory running out from any other fault.
+namespace {
+bool memoryRanOut = false;
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (void* memory = std::malloc(size > 0 ? size : 1)) return memory;
+    memoryRanOut = true;
+    __builtin_trap();
+}
+
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+
+QUORVEL_EXPORT(quorvel_memory_ran_out) int quorvelMemoryRanOut() {
+    return memoryRanOut ? 1 : 0;
+}
 #define QUORVEL_IMPORT(name) \
     extern "C" __attribute__((import_module("quorvel"), import_name(#name)))
 
@@ -149,12 +175,17 @@ class PageSource : public quorvel::batch::ByteSource {
     }
 };
 
+// The first line of the table being scored whose rows the page has not all
+// been given: what the page names when the module stops on a fault.
+std::size_t firstLineUnsent = 1;
+
 class PageSink : public quorvel::batch::ByteSink {
    public:
     bool write(std::string_view bytes) override {
         quorvelWriteOutput(bytes.data(), bytes.size());
         return true;
     }
+    void sentBefore(std::size_t line) override { firstLineUnsent = line; }
 };
 
 class PageReport : public quorvel::batch::RowReport {
@@ -512,6 +543,7 @@ QUORVEL_EXPORT(quorvel_score_table) int quorvelScoreTable(std::size_t length, in
     std::string_view fields[3];
     if (!requestFieldsOf(length, fields)) return 2;
     const std::string name(fields[0]);
+    firstLineUnsent = 1;
     PageSource source;
     PageSink sink;
     PageReport progress;
@@ -522,6 +554,10 @@ QUORVEL_EXPORT(quorvel_score_table) int quorvelScoreTable(std::size_t length, in
     answer = err.str();
     grouped.finish(status, name, fields[2], options.groupColumn);
     return status;
+}
+
+QUORVEL_EXPORT(quorvel_first_line_unsent) std::size_t quorvelFirstLineUnsent() {
+    return firstLineUnsent;
 }
 
 QUORVEL_EXPORT(quorvel_report) const char* quorvelReport() {

@@ -26,6 +26,9 @@ class ByteSink {
    public:
     virtual ~ByteSink() = default;
     virtual bool write(std::string_view bytes) = 0;
+    // Every row before that line of the input has been written: for a sink
+    // whose caller must say so after a fault the run itself cannot report.
+    virtual void sentBefore(std::size_t line) { (void)line; }
     const std::string& error() const { return error_; }
 
    protected:

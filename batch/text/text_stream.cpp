@@ -62,8 +62,9 @@ bool TextOutput::flush() {
     text_.clear();
     if (!encoded_.empty() && !sink_.write(encoded_)) failed_ = true;
     encoded_.clear();
-    if (!failed_) sentLine_ = heldLine_;
-    return !failed_;
+    if (failed_) return false;
+    sink_.sentBefore(sentLine_ = heldLine_);
+    return true;
 }
 
 }  // namespace quorvel::batch

@@ -53,7 +53,7 @@ class TextOutput {
                 failed_ = true;
                 return;
             }
-            if (lineAfter > 0) heldLine_ = sentLine_ = lineAfter;
+            if (lineAfter > 0) sink_.sentBefore(heldLine_ = sentLine_ = lineAfter);
             return;
         }
         text_.append(text);

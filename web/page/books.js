@@ -280,9 +280,9 @@ const quorvelBooks = (() => {
             }
             const answerAt = exports.quorvel_answer();
             message = text(answerAt, exports.quorvel_answer_length()).trim();
-        } catch {
+        } catch (error) {
             status = 2;
-            message = `${file.name}: недостаточно памяти; книга не записана`;
+            message = `${file.name}: ${quorvelCore.faultOf(error, exports)}; книга не записана`;
         }
         const table = bookParts.length > 0 ? await archive(bookParts) : new Blob([]);
         let summary = null;

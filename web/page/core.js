@@ -61,6 +61,14 @@ const quorvelCore = (() => {
         }
         return length;
     }
+    // Why an instance's call stopped on an error: memory run out (the module
+    // says so when one of its allocations fails; the page's own fail with a
+    // RangeError), or any other fault, named. The table worker takes this
+    // function's text too.
+    function faultOf(error, exports) {
+        const ranOut = error instanceof RangeError || (error instanceof WebAssembly.RuntimeError && exports.quorvel_memory_ran_out());
+        return ranOut ? "недостаточно памяти" : `сбой программы (${error.message})`;
+    }
     // An instance that scores no workbooks. The table worker takes this function's text too.
     function noBooks() {
         return { part_bytes: () => -1, book_part: () => {} };
@@ -103,15 +111,15 @@ const quorvelCore = (() => {
     // bits) are refused as memory run out, never handed to it; a module
     // that runs out all the same is made again.
     function enterOutcome(sex, mark, texts) {
-        const outOfMemory = new Error("quorvel.score: недостаточно памяти");
-        if (texts.reduce((sum, text) => sum + 3 * text.length, 0) > 2 ** 30) throw outOfMemory;
+        if (texts.reduce((sum, text) => sum + 3 * text.length, 0) > 2 ** 30) throw new Error("quorvel.score: недостаточно памяти");
         try {
             return enterInModule(sex, mark, texts);
         } catch (error) {
             if (!(error instanceof WebAssembly.RuntimeError)) throw error;
+            const why = faultOf(error, core);
             core = null;
             ready = instantiateCore();
-            throw outOfMemory;
+            throw new Error(`quorvel.score: ${why}`);
         }
     }
 
@@ -256,6 +264,7 @@ const quorvelCore = (() => {
         systemCalls,
         noBooks,
         writeFields,
+        faultOf,
         decimalMark,
         enter: enterOutcome,
         score,

@@ -1,7 +1,7 @@
 // A text table scored in a worker of its own, as quorvel-score scores it.
 const quorvelTableWorker = (() => {
     const design = quorvelDesign;
-    const { compiled, systemCalls, noBooks, writeFields } = quorvelCore;
+    const { compiled, systemCalls, noBooks, writeFields, faultOf } = quorvelCore;
 
     // A table scored in a worker of its own, so that the window keeps
     // answering: the module's own table scorer (quorvel-score's code) reads
@@ -97,10 +97,11 @@ const quorvelTableWorker = (() => {
                     const said = text(exports.quorvel_report(), exports.quorvel_report_length());
                     summary = exports.quorvel_report_made() ? { svg: said } : { problem: said };
                 }
-            } catch {
-                // The module cannot go on once its memory runs out.
+            } catch (error) {
+                // The module stops where it fails: it says whether its memory
+                // ran out and the first line whose rows the page was not given.
                 status = 2;
-                message = `${file.name}: недостаточно памяти; строки до этой записаны`;
+                message = `${file.name}:${exports.quorvel_first_line_unsent()}: ${faultOf(error, exports)}; строки до этой записаны`;
             }
             report(true);
             self.postMessage({
@@ -109,7 +110,7 @@ const quorvelTableWorker = (() => {
         }
     }
     const workerSource = URL.createObjectURL(
-        new Blob([`${systemCalls.toString()}\n${noBooks.toString()}\n${writeFields.toString()}\n(${tableWorker.toString()})();`], { type: "text/javascript" }));
+        new Blob([`${systemCalls.toString()}\n${noBooks.toString()}\n${writeFields.toString()}\n${faultOf.toString()}\n(${tableWorker.toString()})();`], { type: "text/javascript" }));
 
     // The table in a new worker; the second argument hears of its progress.
     // Resolves to what quorvel-score would give: {status, message, table,

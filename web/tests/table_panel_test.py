@@ -121,6 +121,53 @@ class TablePanel(unittest.TestCase):
         self.assertNotIn("error", outcome)
         self.assertGreater(outcome["scored"], 0)
 
+    def test_memory_running_out_in_the_module_is_told_with_the_first_line_not_written(self):
+        # The module's memory grown to its most from outside just as a long
+        # record comes: the module cannot make room for it and stops there.
+        outcome = self.driver.execute_async_script("""
+            const [rows, header, row, done] = arguments;
+            const encoder = new TextEncoder();
+            const start = encoder.encode(header + row.repeat(rows));
+            const long = encoder.encode(`1;M;"${"x".repeat(12 << 20)}";5\\n`);
+            let exports, offset = 0, written = "";
+            const read_input = (at, size) => {
+                if (offset === start.length) {
+                    const memory = exports.memory;
+                    memory.grow(65536 - memory.buffer.byteLength / 65536);
+                }
+                const from = offset < start.length ? start : long;
+                const base = offset < start.length ? 0 : start.length;
+                const given = Math.min(size, from.length - (offset - base));
+                new Uint8Array(exports.memory.buffer).set(from.subarray(offset - base, offset - base + given), at);
+                offset += given;
+                return given;
+            };
+            const host = { read_input, write_output: (at, size) => {
+                written += new TextDecoder().decode(new Uint8Array(exports.memory.buffer, at, size));
+            }, rows_scored: () => {}, row_refused: () => {}, ...quorvelCore.noBooks() };
+            quorvelCore.compiled.then(async (module) => {
+                const instance = await WebAssembly.instantiate(module, {
+                    quorvel: host, wasi_snapshot_preview1: quorvelCore.systemCalls(() => exports.memory) });
+                exports = instance.exports;
+                exports._initialize();
+                const length = quorvelCore.writeFields(exports, ["t.csv", "", "25.12.2026"]);
+                try {
+                    exports.quorvel_score_table(length, 0, 0);
+                    done({ finished: true });
+                } catch (error) {
+                    done({ runtime: error instanceof WebAssembly.RuntimeError,
+                           fault: quorvelCore.faultOf(error, exports),
+                           unsent: exports.quorvel_first_line_unsent(),
+                           lines: written.split("\\n").length - 1, whole: written.endsWith("\\n") });
+                }
+            });
+        """, 60000, ";".join(HEADER) + "\n", ";".join(["1", "M", "30", *ROW]) + "\n")
+        self.assertEqual(outcome.get("fault"), "недостаточно памяти", outcome)
+        self.assertTrue(outcome["runtime"])
+        self.assertGreater(outcome["lines"], 1, outcome)
+        self.assertTrue(outcome["whole"])
+        self.assertEqual(outcome["unsent"], outcome["lines"] + 1)
+
     def test_tables_come_back_as_the_program_writes_them(self):
         for name, data in CASES.items():
             for raw in (False, True):

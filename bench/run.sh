@@ -75,15 +75,19 @@ for rows in 1000000 10000000; do
         echo "  quorvel-score --jobs $cores: ${all} s, $(mb "$size" "$all") MB/s, peak memory ${memory} kB (goal under 65536)"
         head -10001 "$table" >"$work/head.csv"
         "$bin/quorvel-score" "$work/head.csv" >"$work/ours.csv"
+        "$bin/quorvel-score" "$table" >"$work/ours-all.csv"
         for peer in "${peers[@]}"; do
-            # The same scores and verdicts first, then the time.
+            # The same scores and verdicts on a few rows first, then the time.
             peer_run "$peer" 1 "$work/head.csv" "$work/theirs.csv"
             python3 "$(dirname "$0")/peer_check.py" "$work/ours.csv" "$work/theirs.csv" >/dev/null ||
                 { echo "  $peer: its scores differ from quorvel-score's; not timed"; continue; }
             for threads in 1 "$cores"; do
                 theirs=$(peer_time "$runs" "$peer" "$threads" "$table")
                 ours=$([ "$threads" = 1 ] && echo "$one" || echo "$all")
-                echo "  $peer on $threads thread(s): ${theirs} s; quorvel-score $(ratio "$theirs" "$ours")x faster (goal 4)"
+                # Every row of the timed run's output, in order, against ours.
+                checked=$(python3 "$(dirname "$0")/peer_check.py" "$work/ours-all.csv" "$out") ||
+                    checked="NOT EQUAL: $checked"
+                echo "  $peer on $threads thread(s): ${theirs} s; quorvel-score $(ratio "$theirs" "$ours")x faster (goal 5); $checked"
             done
         done
     done

@@ -73,6 +73,10 @@ for rows in 1000000 10000000; do
         echo "  floors: cat ${copy} s ($(mb "$size" "$copy") MB/s), finding the records ${split} s ($(mb "$size" "$split") MB/s), reading and writing them back ${echo_back} s ($(mb "$size" "$echo_back") MB/s)"
         echo "  quorvel-score --jobs 1: ${one} s, $(mb "$size" "$one") MB/s (goal $goal); $(ratio "$one" "$copy")x cat, $(ratio "$one" "$split")x finding the records, $(ratio "$one" "$echo_back")x reading and writing back"
         echo "  quorvel-score --jobs $cores: ${all} s, $(mb "$size" "$all") MB/s, peak memory ${memory} kB (goal under 65536)"
+        for jobs in 32 64; do
+            read -r _ memory < <("$bin/measure" "$table" "$out" "$bin/quorvel-score" --jobs "$jobs")
+            echo "  quorvel-score --jobs $jobs: peak memory ${memory} kB (goal under 65536)"
+        done
         head -10001 "$table" >"$work/head.csv"
         "$bin/quorvel-score" "$work/head.csv" >"$work/ours.csv"
         "$bin/quorvel-score" "$table" >"$work/ours-all.csv"

@@ -63,8 +63,10 @@ BlockScorer::BlockScorer(const BlockTable& table)
     plainRows_ = table.plainRowShortcut && appendOnly_ && !sheets_;
 }
 
-ScoredBlock BlockScorer::score(const Block& block) const {
+ScoredBlock BlockScorer::score(const Block& block, std::string output) const {
     ScoredBlock scored;
+    output.clear();
+    scored.output = std::move(output);
     std::size_t written = 0, sheets = 0;
     scored.nextLine = block.firstLine;
     unlessOutOfMemory([&] { scoreRecords(block, scored, written, sheets); },

@@ -76,8 +76,9 @@ class BlockScorer {
     explicit BlockScorer(const BlockTable& table);
 
     // Scores a block's records; where memory runs out, it keeps the records
-    // written before and says where it stopped.
-    ScoredBlock score(const Block& block) const;
+    // written before and says where it stopped. The output text is written
+    // into the room of the one given (a block's before), whose text is dropped.
+    ScoredBlock score(const Block& block, std::string output = {}) const;
 
    private:
     static constexpr std::size_t noResult = std::size_t(-1);

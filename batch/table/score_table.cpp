@@ -319,12 +319,18 @@ class TableRun {
         // are scored here. A job puts its scored block into a slot made
         // beforehand, so that it allocates nothing outside the scoring, which
         // keeps its own failures. Made after the slots, the pool is gone before them.
+        // Blocks in flight are a fixed few, whatever the jobs, and each slot
+        // keeps its output's room for the next block it takes: memory stays
+        // the same at any number of jobs, and the jobs' own allocator arenas
+        // do not fill with blocks freed elsewhere.
         std::vector<std::optional<ScoredBlock>> slots;
         std::unique_ptr<JobPool> pool = startJobPool(options_.jobs);
-        if (pool)
-            slots.resize(options_.sheets ? std::min(pool->capacity(), sheetBlocksAhead)
-                                         : pool->capacity());
+        if (pool) {
+            slots.resize(
+                std::min(pool->capacity(), options_.sheets ? sheetBlocksAhead : blocksInFlight));
+        }
         const std::size_t inFlight = slots.size();
+        std::vector<std::string> spareOutputs(inFlight);
 
         bool allScored = true, unterminated = false;
         std::size_t submitted = 0, written = 0;
@@ -337,9 +343,12 @@ class TableRun {
                     break;
                 }
                 std::optional<ScoredBlock>& slot = slots[submitted % inFlight];
-                pool->submit(submitted++, [&scorer, &slot, block = std::move(*block)] {
-                    slot.emplace(scorer.score(block));
-                });
+                pool->submit(submitted,
+                             [&scorer, &slot, block = std::move(*block),
+                              output = std::move(spareOutputs[submitted % inFlight])]() mutable {
+                                 slot.emplace(scorer.score(block, std::move(output)));
+                             });
+                ++submitted;
             }
             ScoredBlock scored;
             if (pool) {
@@ -354,6 +363,7 @@ class TableRun {
                 scored = scorer.score(*block);
             }
             output_.append(scored.output, scored.nextLine);
+            if (pool) spareOutputs[(written - 1) % inFlight] = std::move(scored.output);
             for (PendingSheet& sheet : scored.sheets)
                 options_.sheets->add(sheet.subject, std::move(sheet.id),
                                      std::move(sheet.examinedOn));
@@ -380,6 +390,7 @@ class TableRun {
         return allScored ? exitScored : exitSomeRefused;
     }
 
+    static constexpr std::size_t blocksInFlight = 16;
     static constexpr std::size_t sheetBlockSize = std::size_t(32) << 10, sheetBlocksAhead = 4;
 
     TextInput input_;

@@ -6,6 +6,10 @@
 #include <array>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quorvel::batch {
 namespace {
 
@@ -181,6 +185,33 @@ bool RecordSplitter::quoteOpensField(std::string_view text, std::size_t at) cons
     return table_text::quoteOpensField(text[at - 1], delimiter_);
 }
 
+namespace {
+
+// The line feeds in [p, end): sixteen bytes a step where SSE2 is there (on
+// every x86-64), which the reading thread's cutting of blocks spends most
+// of its time on; byte by byte elsewhere.
+std::size_t countLineFeeds(const char* p, const char* end) {
+    std::size_t count = 0;
+#if defined(__SSE2__)
+    const __m128i feed = _mm_set1_epi8('\n');
+    while (end - p >= 16) {
+        // Each byte lane counts up to 255 matches; then the lanes are summed.
+        const std::size_t steps = std::min<std::size_t>(std::size_t(end - p) / 16, 255);
+        __m128i lanes = _mm_setzero_si128();
+        for (std::size_t i = 0; i < steps; ++i, p += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(bytes, feed));
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+        count += std::size_t(_mm_cvtsi128_si64(sums)) +
+                 std::size_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+    }
+#endif
+    return count + std::size_t(std::count(p, end, '\n'));
+}
+
+}  // namespace
+
 std::size_t RecordSplitter::scan(std::string_view text, bool last) {
     const char* const data = text.data();
     const std::size_t size = text.size();
@@ -192,7 +223,7 @@ std::size_t RecordSplitter::scan(std::string_view text, bool last) {
         text.find('\r', i) == std::string_view::npos) {
         const std::size_t lastFeed = text.rfind('\n');
         if (lastFeed != std::string_view::npos && lastFeed >= i) {
-            lines_ += std::size_t(std::count(data + i, data + lastFeed + 1, '\n'));
+            lines_ += countLineFeeds(data + i, data + lastFeed + 1);
             recordEnd_ = lastFeed + 1;
             linesAtEnd_ = lines_;
             i = recordEnd_;

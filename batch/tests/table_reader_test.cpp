@@ -127,6 +127,25 @@ TEST(TableReader, SplitterCountsTheLinesBeforeEachCut) {
     EXPECT_EQ(firstLine(text), "a,\"x");
 }
 
+TEST(TableReader, SplitterCountsLongStretchesOfLineFeeds) {
+    // Lines counted many bytes at a time: runs of empty lines long enough to
+    // fill a byte's count, stretches of every length around sixteen.
+    for (const std::size_t feeds :
+         {std::size_t(1), std::size_t(15), std::size_t(16), std::size_t(17), std::size_t(4080),
+          std::size_t(4096), std::size_t(100000)}) {
+        for (const std::size_t offset : {std::size_t(0), std::size_t(7)}) {
+            for (const bool withFields : {false, true}) {
+                std::string text(offset, 'x');
+                for (std::size_t i = 0; i < feeds; ++i)
+                    text += withFields && i % 3 == 0 ? "a;b\n" : "\n";
+                RecordSplitter splitter(';');
+                EXPECT_EQ(splitter.scan(text + "tail", false), text.size()) << feeds;
+                EXPECT_EQ(splitter.linesToRecordEnd(), feeds) << feeds << " " << offset;
+            }
+        }
+    }
+}
+
 TEST(TableReader, ChoosesTheMostFrequentDelimiter) {
     EXPECT_EQ(chooseDelimiter("a,b,c"), ',');
     EXPECT_EQ(chooseDelimiter("a;b;c,d"), ';');

@@ -5,7 +5,11 @@ one text box
 and a table scored in the page against quorvel-score on one core, with the
 browser's memory beyond its idle while it runs.
 
-    page_bench.py PAGE NATIVE_ENTER_NS TABLE NATIVE_TABLE_SECONDS
+    page_bench.py PAGE NATIVE_ENTER_NS TABLE NATIVE_TABLE_SECONDS [BOOK NATIVE_BOOK_SECONDS]
+
+A book, when given, is scored in the page the same way, with the longest
+wait between the ticks of a 50 ms timer meanwhile: the page answers while
+it works.
 """
 
 import functools
@@ -66,8 +70,9 @@ def browser_memory_kb(driver):
 
 
 def table_in_page(driver, table):
-    """Seconds to score the table in the page, and the browser's peak memory
-    beyond its idle meanwhile, in kB."""
+    """Seconds to score the table in the page, the browser's peak memory
+    beyond its idle meanwhile, in kB, and the longest wait between the ticks
+    of a 50 ms timer meanwhile, in ms."""
     driver.execute_script(
         "const chooser = document.createElement('input'); chooser.type = 'file';"
         "chooser.id = 'benchTable'; document.body.append(chooser);")
@@ -84,15 +89,19 @@ def table_in_page(driver, table):
     sampler = threading.Thread(target=sample)
     sampler.start()
     try:
-        seconds = driver.execute_async_script(
+        seconds, longest = driver.execute_async_script(
             "const done = arguments[0]; const file = document.getElementById('benchTable').files[0];"
-            "const start = performance.now();"
-            "quorvel.scoreTable(file).then((r) => done((performance.now() - start) / 1000),"
-            "  (e) => done(String(e)));")
+            "const start = performance.now(); let tick = start, longest = 0;"
+            "const timer = setInterval(() => { const now = performance.now();"
+            "  longest = Math.max(longest, now - tick); tick = now; }, 50);"
+            "const finish = (result) => { clearInterval(timer); done(result); };"
+            "quorvel.scoreTable(file).then(() => finish([(performance.now() - start) / 1000, longest]),"
+            "  (e) => finish([String(e), 0]));")
     finally:
         running[0] = False
         sampler.join()
-    return seconds, peak[0] - idle
+    driver.execute_script("document.getElementById('benchTable').remove()")
+    return seconds, peak[0] - idle, longest
 
 
 def duckdb_wasm_seconds(driver, table):
@@ -159,7 +168,7 @@ def main():
         native_s = float(sys.argv[4])
         driver.get(page.as_uri())
         driver.execute_async_script("quorvel.ready.then(arguments[0])")
-        page_s, memory_kb = table_in_page(driver, table)
+        page_s, memory_kb, _ = table_in_page(driver, table)
         size_kb = table.stat().st_size // 1000
         print(f"a table of 1,000,000 rows ({size_kb} kB): quorvel-score --jobs 1 {native_s:.2f} s, "
               f"the page {page_s:.2f} s, ratio {ratio(page_s, native_s)} (goal 1.5); the browser's "
@@ -167,6 +176,18 @@ def main():
         duck_s = duckdb_wasm_seconds(driver, table)
         if duck_s is not None:
             print(f"  DuckDB-WASM in the same browser: {duck_s:.2f} s; the page {ratio(duck_s, page_s)}x faster (goal 4)")
+        if len(sys.argv) > 6:
+            book = pathlib.Path(sys.argv[5])
+            native_book_s = float(sys.argv[6])
+            driver.get(page.as_uri())
+            driver.execute_async_script("quorvel.ready.then(arguments[0])")
+            book_s, memory_kb, longest_ms = table_in_page(driver, book)
+            size_kb = book.stat().st_size // 1000
+            print(f"a book of 100,000 rows written by LibreOffice ({size_kb} kB): quorvel-score "
+                  f"{native_book_s:.2f} s, the page {book_s:.2f} s, ratio {ratio(book_s, native_book_s)} "
+                  f"(goal 3); the longest wait between the page's 50 ms timer ticks {longest_ms:.0f} ms; "
+                  f"the browser's memory beyond its idle {memory_kb} kB, {memory_kb / size_kb:.1f} times "
+                  f"the book (goal 5)")
     finally:
         browser.stop(driver)
         os.remove(blank)

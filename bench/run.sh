@@ -126,6 +126,7 @@ echo "  $(awk -v s="$sheets" 'BEGIN {printf "%.0f", 1000 / s}') sheets a second 
 echo "  $((pdf_bytes / 1000)) bytes a sheet, fonts embedded once (goal under 60000)"
 rm -f "$work"/1k.csv "$work"/sheets.pdf
 
+page_book=()  # a book for the page to score, and quorvel-score's time on it
 if command -v soffice >/dev/null; then
     echo "== a workbook of 100,000 rows, one run each"
     "$bin/make_table" 100000 whole >"$work/book.csv"
@@ -152,6 +153,9 @@ for row in openpyxl.load_workbook(sys.argv[1], read_only=True).active.iter_rows(
     echo "  quorvel-score book.xlsx -o scored.xlsx: ${ours} s, peak memory ${memory} kB (goal under 100000)"
     echo "  LibreOffice converting it to CSV: ${converted} s; quorvel-score $(ratio "$converted" "$ours")x faster (goal 10)"
     echo "  openpyxl reading it (read-only): ${read_by_openpyxl} s; quorvel-score $(ratio "$read_by_openpyxl" "$ours")x faster"
+    # Kept for the page's figures below.
+    mv "$work/book.xlsx" "$work/page-book.xlsx"
+    page_book=("$work/page-book.xlsx" "$ours")
     rm -rf "$work"/book.* "$work/scored.xlsx" "$work/csv" "$profile"
 fi
 
@@ -184,5 +188,6 @@ if [ -f "$page" ] && command -v chromium >/dev/null; then
     if command -v npm >/dev/null; then
         (cd "$(dirname "$0")/duckdb-wasm" && npm ci --no-audit --no-fund --silent >/dev/null 2>&1) || true
     fi
-    /usr/bin/python3 "$(dirname "$0")/page_bench.py" "$page" "$outcome" "$work/page-table.csv" "$native"
+    /usr/bin/python3 "$(dirname "$0")/page_bench.py" "$page" "$outcome" "$work/page-table.csv" "$native" \
+        "${page_book[@]}"
 fi

@@ -1,5 +1,8 @@
 // Workbooks (.xlsx, .ods) scored in the page as quorvel-score scores them.
-const quorvelBooks = (() => {
+// The books' code is a function of the core's pieces it uses, so that a
+// worker made from its text runs it too: a book is scored there, and the
+// window keeps answering however long the book.
+function quorvelBooksOf(quorvelCore) {
     const { compiled, systemCalls, writeFields } = quorvelCore;
     const encoder = new TextEncoder();
     const decoder = new TextDecoder();
@@ -222,9 +225,10 @@ const quorvelBooks = (() => {
         };
     }
 
-    // Scores a book as quorvel-score scores it; resolves as quorvelTableWorker.run does.
-    async function scoreBook(file, raw, sheet, { report = false, groupBy = "" } = {}) {
-        const book = openBook(new Uint8Array(await file.arrayBuffer()));
+    // Scores a book, the bytes of the file of that name, as quorvel-score
+    // scores it; resolves as quorvelTableWorker.run does.
+    async function scoreBook(file, bytes, raw, sheet, { report = false, groupBy = "" } = {}) {
+        const book = openBook(bytes);
         const module = await compiled;
         let exports = null;
         const memoryBytes = () => new Uint8Array(exports.memory.buffer);
@@ -305,21 +309,67 @@ const quorvelBooks = (() => {
         return new Uint8Array(await file.slice(0, 4).arrayBuffer());
     }
 
-    // A book scored as quorvelTableWorker.run scores a table; `cancel()` drops its outcome.
+    // A worker's side of runBook: the book's bytes in, its outcome out. The
+    // worker is made from this function's text and those it names. Where a
+    // worker cannot read blobs (WebKit, for a page opened from a file), whose
+    // streams inflate and deflate the parts, it says so and the page scores
+    // the book itself.
+    function bookWorker() {
+        self.onmessage = async ({ data: { module, name, bytes, raw, sheet, wanted, madeOn } }) => {
+            const books = quorvelBooksOf({ compiled: Promise.resolve(module), systemCalls, writeFields, faultOf, today: () => madeOn });
+            try {
+                await new Blob([new Uint8Array(1)]).arrayBuffer();
+            } catch {
+                self.postMessage({ cannotRead: true, bytes }, [bytes]);
+                return;
+            }
+            try {
+                self.postMessage({ done: await books.score({ name }, new Uint8Array(bytes), raw, sheet, wanted) });
+            } catch (error) {
+                self.postMessage({ failed: error.message });
+            }
+        };
+    }
+
+    // A book scored in a worker of its own as quorvelTableWorker.run scores a
+    // table: the page reads the file and hands its bytes over; `cancel()`
+    // ends the worker, or drops the outcome of a book the page scores itself.
     function runBook(file, raw, sheet, wanted) {
+        let worker = null;
         let settle = null;
-        const run = new Promise((resolve, reject) => {
-            settle = { resolve, reject };
-            scoreBook(file, raw, sheet, wanted).then(
-                (outcome) => settle?.resolve(outcome),
-                (error) => settle?.reject(error));
-        });
-        run.cancel = () => {
-            settle?.reject(Object.assign(new Error("quorvel: cancelled"), { cancelled: true }));
+        const finish = (outcome, error) => {
+            worker?.terminate();
+            if (settle) (error ? settle.reject(error) : settle.resolve(outcome));
             settle = null;
         };
+        const run = new Promise((resolve, reject) => {
+            settle = { resolve, reject };
+            Promise.all([compiled, file.arrayBuffer()]).then(([module, bytes]) => {
+                if (!settle) return;
+                const source = [quorvelCore.systemCalls, quorvelCore.writeFields, quorvelCore.faultOf, quorvelBooksOf]
+                    .map((code) => code.toString()).join("\n");
+                worker = new Worker(URL.createObjectURL(new Blob([`${source}\n(${bookWorker.toString()})();`], { type: "text/javascript" })));
+                worker.onmessage = ({ data }) => {
+                    if (data.cannotRead) {
+                        worker.terminate();
+                        worker = null;
+                        scoreBook(file, new Uint8Array(data.bytes), raw, sheet, wanted).then(
+                            (outcome) => finish(outcome, null), (error) => finish(null, error));
+                        return;
+                    }
+                    finish(data.done, data.failed === undefined ? null : new Error(data.failed));
+                };
+                worker.onerror = (event) => {
+                    event.preventDefault();
+                    finish(null, new Error(`quorvel: ${event.message}`));
+                };
+                worker.postMessage({ module, name: file.name, bytes, raw, sheet, wanted, madeOn: quorvelCore.today() }, [bytes]);
+            }, (error) => finish(null, error));
+        });
+        run.cancel = () => finish(null, Object.assign(new Error("quorvel: cancelled"), { cancelled: true }));
         return run;
     }
 
     return Object.freeze({ isBook, open: openBook, archive, score: scoreBook, run: runBook, head });
-})();
+}
+const quorvelBooks = quorvelBooksOf(quorvelCore);

@@ -112,8 +112,8 @@ unsigned jobsWithinAddressSpace(unsigned jobs) {
 std::unique_ptr<JobPool> startJobPool(unsigned jobs) {
     jobs = jobsWithinAddressSpace(jobs);
     if (jobs < 2) return nullptr;
-    auto pool = std::make_unique<ThreadPool>(jobs);
-    if (pool->jobs() < 2) return nullptr;
+    auto pool = std::make_unique<ThreadPool>(jobs - 1);
+    if (pool->jobs() == 0) return nullptr;
     return pool;
 }
 

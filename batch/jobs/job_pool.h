@@ -27,8 +27,9 @@ class JobPool {
     virtual void wait(std::size_t index) = 0;
 };
 
-// Starts up to `jobs` jobs on threads of their own; nothing where fewer than
-// two can be had (or the build has no threads): then the caller does the
+// Starts jobs on threads of their own, up to `jobs` threads in all with the
+// caller's (which reads and writes meanwhile); nothing where `jobs` is 1 or
+// none can be had (or the build has no threads): then the caller does the
 // work itself. Destroying the pool drops the pieces not yet started and
 // waits for those running, so it goes before what they write into.
 std::unique_ptr<JobPool> startJobPool(unsigned jobs);

@@ -3,6 +3,7 @@
 // The scored rows of a run drawn as result sheets, a retest's sheet with the
 // person's earlier examinations.
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,8 @@ class ResultSheets : public SheetSink {
     SheetFile& file_;
     std::string madeOn_;
     bool history_;
-    std::vector<Held> held_;
+    // A deque: the rows never move, and it grows without a copy of them all.
+    std::deque<Held> held_;
 };
 
 }  // namespace quorvel::batch

@@ -11,8 +11,7 @@ ExaminationHistory::ExaminationHistory(std::vector<Examination> rows) : rows_(st
         if (!days_.back() && problem_.empty())
             problem_ = "дата обследования \"" + row.examinedOn +
                        "\" не читается (нужна дд.мм.гггг или гггг-мм-дд)";
-        if (row.entries->scores.sex != rows_.front().entries->scores.sex)
-            problem_ = "строки обоих полов";
+        if (row.sex != rows_.front().sex) problem_ = "строки обоих полов";
     }
     if (!problem_.empty()) return;
     byDay_.resize(rows_.size());
@@ -21,12 +20,12 @@ ExaminationHistory::ExaminationHistory(std::vector<Examination> rows) : rows_(st
                      [&](std::size_t a, std::size_t b) { return *days_[a] < *days_[b]; });
 }
 
-std::vector<sheet::EarlierExamination> ExaminationHistory::before(std::size_t row) const {
-    std::vector<sheet::EarlierExamination> earlier;
+std::vector<std::size_t> ExaminationHistory::before(std::size_t row) const {
+    std::vector<std::size_t> earlier;
     if (!problem_.empty()) return earlier;
     for (const std::size_t then : byDay_) {
         if (!(*days_[then] < *days_[row])) break;
-        earlier.push_back({form::dayText(*days_[then]), *rows_[then].entries});
+        earlier.push_back(then);
     }
     return earlier;
 }

@@ -8,14 +8,13 @@
 #include <vector>
 
 #include "examination_date.h"
-#include "result_sheet.h"
-#include "scored_entries.h"
+#include "factor_scores.h"
 
 namespace quorvel::batch {
 
-// One examination as a row gives it: the person, and the day as written.
+// One examination as a row gives it: the person's sex, and the day as written.
 struct Examination {
-    const ScoredEntries* entries;
+    Sex sex;
     std::string examinedOn;
 };
 
@@ -29,8 +28,10 @@ class ExaminationHistory {
 
     std::size_t size() const { return rows_.size(); }
 
-    // The examinations of days before that of rows[row], oldest first.
-    std::vector<sheet::EarlierExamination> before(std::size_t row) const;
+    // The rows of days before that of rows[row], oldest first.
+    std::vector<std::size_t> before(std::size_t row) const;
+    // A row's day as dd.mm.yyyy, where the order can be told.
+    std::string dayText(std::size_t row) const { return form::dayText(*days_[row]); }
 
    private:
     std::vector<Examination> rows_;

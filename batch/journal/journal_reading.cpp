@@ -65,14 +65,20 @@ std::vector<std::string> Journal::codes() const {
 Journal::Earlier Journal::earlierThan(const std::string& code, const std::string& examinedOn,
                                       const ScoredEntries& now) const {
     std::vector<Examination> rows;
+    std::vector<const ScoredEntries*> entries;
     for (const JournalExamination& examination : examinations_) {
-        if (examination.code == code)
-            rows.push_back({&examination.entries, examination.examinedOn});
+        if (examination.code == code) {
+            rows.push_back({examination.entries.scores.sex, examination.examinedOn});
+            entries.push_back(&examination.entries);
+        }
     }
     if (code.empty() || rows.empty()) return {};
-    rows.push_back({&now, examinedOn});
+    rows.push_back({now.scores.sex, examinedOn});
     const ExaminationHistory history(std::move(rows));
-    return {history.before(history.size() - 1), history.problem()};
+    std::vector<sheet::EarlierExamination> earlier;
+    for (const std::size_t then : history.before(history.size() - 1))
+        earlier.push_back({history.dayText(then), *entries[then]});
+    return {std::move(earlier), history.problem()};
 }
 
 }  // namespace quorvel::batch

@@ -3,6 +3,8 @@
 // The scored rows of a run drawn as result sheets, a retest's sheet with the
 // person's earlier examinations.
 
+#include <array>
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
@@ -30,11 +32,18 @@ class ResultSheets : public SheetSink {
     void finish(ErrorOutput& err, std::string_view tableName);
 
    private:
+    // A row waiting for the table's end, kept small (a third of the scored
+    // person it is made again from): the typed entries one after another
+    // and where each ends, the numbers and the sex, the code and the day.
     struct Held {
-        ScoredEntries subject;
+        std::string typed;
+        std::array<std::uint32_t, entryBoxCount> typedEnds;
+        FactorScores values;
+        Sex sex;
         std::string id;
         std::string examinedOn;
     };
+    static ScoredEntries subjectOf(const Held& row);
     void draw(const ScoredEntries& subject, const std::string& id, const std::string& examinedOn,
               std::vector<sheet::EarlierExamination> earlier = {});
 

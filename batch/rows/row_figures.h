@@ -11,9 +11,10 @@
 namespace quorvel::batch {
 
 // The person's sex; the entries the report averages (the age first, then
-// the sixteen factors, in the boxes' order); the shown scores of the sex's own six scales, which it
-// counts; whether the verdict is the male profile; and the row's value in the report's group
-// column, which lives as long as the row's text.
+// the sixteen factors, in the boxes' order); the shown scores of the sex's
+// own six scales, which it counts; whether the verdict is the male profile;
+// and the row's value in the report's group column, which lives as long as
+// the row's text.
 struct RowFigures {
     static constexpr std::size_t averaged = entryBoxCount;
     Sex sex = Sex::Male;
@@ -23,8 +24,8 @@ struct RowFigures {
     std::string_view group;
 };
 
-// A shown score (the text displayScore writes) as its whole number, with a
-// sign or of more digits.
+// A shown score (the text displayScore writes) as its whole number: any,
+// with a sign or of more digits.
 int shownNumberInFull(const char* begin, const char* end);
 
 // The same, read by hand for the one or two digits of nearly every score:

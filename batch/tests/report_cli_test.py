@@ -167,6 +167,9 @@ class GroupReport(unittest.TestCase):
         self.assertEqual(done.returncode, 1, done.stderr)
         text = subprocess.run(["pdftotext", "-layout", str(pdf), "-"], capture_output=True, text=True,
                               check=True).stdout
+        # The face joins f and i (or l) into one glyph, which reads back as a
+        # ligature: a temporary folder's name may hold them.
+        text = text.replace("\ufb01", "fi").replace("\ufb02", "fl")
         for expected in ("Сводка по таблице", f"Таблица: {self.table}", "Мужчины, n =", "Женщины, n =",
                          self.text("all-M-FM1-mean"), "Все числа сводки вычислены программой"):
             self.assertIn(expected, text)

@@ -110,10 +110,12 @@ unsigned jobsWithinAddressSpace(unsigned jobs) {
 }  // namespace
 
 std::unique_ptr<JobPool> startJobPool(unsigned jobs) {
+    // One job beside the caller gains nothing: the caller would only wait
+    // for it. So two jobs at least, beside the caller's thread.
     jobs = jobsWithinAddressSpace(jobs);
-    if (jobs < 2) return nullptr;
+    if (jobs < 3) return nullptr;
     auto pool = std::make_unique<ThreadPool>(jobs - 1);
-    if (pool->jobs() == 0) return nullptr;
+    if (pool->jobs() < 2) return nullptr;
     return pool;
 }
 

@@ -28,9 +28,9 @@ class JobPool {
 };
 
 // Starts jobs on threads of their own, up to `jobs` threads in all with the
-// caller's (which reads and writes meanwhile); nothing where `jobs` is 1 or
-// none can be had (or the build has no threads): then the caller does the
-// work itself. Destroying the pool drops the pieces not yet started and
+// caller's (which reads and writes meanwhile); nothing where fewer than two
+// besides the caller's can be had (or the build has no threads): then the
+// caller does the work itself. Destroying the pool drops the pieces not yet started and
 // waits for those running, so it goes before what they write into.
 std::unique_ptr<JobPool> startJobPool(unsigned jobs);
 

@@ -69,10 +69,12 @@ def browser_memory_kb(driver):
     return total
 
 
-def table_in_page(driver, table):
-    """Seconds to score the table in the page, the browser's peak memory
-    beyond its idle meanwhile, in kB, and the longest wait between the ticks
-    of a 50 ms timer meanwhile, in ms."""
+def table_in_page(driver, page, table):
+    """Seconds to score the table (or book) in the page, loaded afresh, the
+    browser's peak memory beyond its idle meanwhile, in kB, and the longest
+    wait between the ticks of a 50 ms timer meanwhile, in ms."""
+    driver.get(page.as_uri())
+    driver.execute_async_script("quorvel.ready.then(arguments[0])")
     driver.execute_script(
         "const chooser = document.createElement('input'); chooser.type = 'file';"
         "chooser.id = 'benchTable'; document.body.append(chooser);")
@@ -100,7 +102,6 @@ def table_in_page(driver, table):
     finally:
         running[0] = False
         sampler.join()
-    driver.execute_script("document.getElementById('benchTable').remove()")
     return seconds, peak[0] - idle, longest
 
 
@@ -166,12 +167,10 @@ def main():
               f"page script and module {per_call_ns:.0f} ns, ratio {ratio(per_call_ns, native_ns)} (goal 3)")
         table = pathlib.Path(sys.argv[3])
         native_s = float(sys.argv[4])
-        driver.get(page.as_uri())
-        driver.execute_async_script("quorvel.ready.then(arguments[0])")
-        page_s, memory_kb, _ = table_in_page(driver, table)
+        page_s, memory_kb, _ = table_in_page(driver, page, table)
         size_kb = table.stat().st_size // 1000
         print(f"a table of 1,000,000 rows ({size_kb} kB): quorvel-score --jobs 1 {native_s:.2f} s, "
-              f"the page {page_s:.2f} s, ratio {ratio(page_s, native_s)} (goal 1.5); the browser's "
+              f"the page {page_s:.2f} s, ratio {ratio(page_s, native_s)} (goal 1); the browser's "
               f"memory beyond its idle {memory_kb} kB, {memory_kb / size_kb:.2f} times the file (goal 2)")
         duck_s = duckdb_wasm_seconds(driver, table)
         if duck_s is not None:
@@ -179,9 +178,7 @@ def main():
         if len(sys.argv) > 6:
             book = pathlib.Path(sys.argv[5])
             native_book_s = float(sys.argv[6])
-            driver.get(page.as_uri())
-            driver.execute_async_script("quorvel.ready.then(arguments[0])")
-            book_s, memory_kb, longest_ms = table_in_page(driver, book)
+            book_s, memory_kb, longest_ms = table_in_page(driver, page, book)
             size_kb = book.stat().st_size // 1000
             print(f"a book of 100,000 rows written by LibreOffice ({size_kb} kB): quorvel-score "
                   f"{native_book_s:.2f} s, the page {book_s:.2f} s, ratio {ratio(book_s, native_book_s)} "

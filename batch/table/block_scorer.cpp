@@ -235,7 +235,8 @@ std::size_t BlockScorer::scorePlainRow(std::string_view text, std::size_t at, st
     result.person = personValues(*sex, values);
     out.append(begin + at, p);
     if (figures && plainResults_) {
-        // The shown scores taken as they are written.
+        // The shown scores taken as they are written: on this path every
+        // result column is appended, so all six of the sex's are.
         std::array<int, 6> shown;
         writeAppendedResults(out, result, &shown);
         figures->add(rowFigures(*result.person, values, group, &shown));

@@ -227,7 +227,7 @@ function quorvelBooksOf(quorvelCore) {
 
     // Scores a book, the bytes of the file of that name, as quorvel-score
     // scores it; resolves as quorvelTableWorker.run does.
-    async function scoreBook(file, bytes, raw, sheet, { report = false, groupBy = "" } = {}) {
+    async function scoreBook(name, bytes, raw, sheet, { report = false, groupBy = "" } = {}) {
         const book = openBook(bytes);
         const module = await compiled;
         let exports = null;
@@ -270,7 +270,7 @@ function quorvelBooksOf(quorvelCore) {
         const instance = await WebAssembly.instantiate(module, { quorvel: host, wasi_snapshot_preview1: systemCalls(() => exports.memory) });
         exports = instance.exports;
         exports._initialize();
-        const length = writeFields(exports, [file.name, sheet, book.problem, groupBy, quorvelCore.today(), ...book.names]);
+        const length = writeFields(exports, [name, sheet, book.problem, groupBy, quorvelCore.today(), ...book.names]);
         let status;
         let message;
         try {
@@ -286,7 +286,7 @@ function quorvelBooksOf(quorvelCore) {
             message = text(answerAt, exports.quorvel_answer_length()).trim();
         } catch (error) {
             status = 2;
-            message = `${file.name}: ${quorvelCore.faultOf(error, exports)}; книга не записана`;
+            message = `${name}: ${quorvelCore.faultOf(error, exports)}; книга не записана`;
         }
         const table = bookParts.length > 0 ? await archive(bookParts) : new Blob([]);
         let summary = null;
@@ -324,12 +324,15 @@ function quorvelBooksOf(quorvelCore) {
                 return;
             }
             try {
-                self.postMessage({ done: await books.score({ name }, new Uint8Array(bytes), raw, sheet, wanted) });
+                self.postMessage({ done: await books.score(name, new Uint8Array(bytes), raw, sheet, wanted) });
             } catch (error) {
                 self.postMessage({ failed: error.message });
             }
         };
     }
+
+    // The worker's script, made the first time a book is scored.
+    let bookWorkerSource = null;
 
     // A book scored in a worker of its own as quorvelTableWorker.run scores a
     // table: the page reads the file and hands its bytes over; `cancel()`
@@ -346,14 +349,17 @@ function quorvelBooksOf(quorvelCore) {
             settle = { resolve, reject };
             Promise.all([compiled, file.arrayBuffer()]).then(([module, bytes]) => {
                 if (!settle) return;
-                const source = [quorvelCore.systemCalls, quorvelCore.writeFields, quorvelCore.faultOf, quorvelBooksOf]
-                    .map((code) => code.toString()).join("\n");
-                worker = new Worker(URL.createObjectURL(new Blob([`${source}\n(${bookWorker.toString()})();`], { type: "text/javascript" })));
+                if (!bookWorkerSource) {
+                    const source = [quorvelCore.systemCalls, quorvelCore.writeFields, quorvelCore.faultOf, quorvelBooksOf]
+                        .map((code) => code.toString()).join("\n");
+                    bookWorkerSource = URL.createObjectURL(new Blob([`${source}\n(${bookWorker.toString()})();`], { type: "text/javascript" }));
+                }
+                worker = new Worker(bookWorkerSource);
                 worker.onmessage = ({ data }) => {
                     if (data.cannotRead) {
                         worker.terminate();
                         worker = null;
-                        scoreBook(file, new Uint8Array(data.bytes), raw, sheet, wanted).then(
+                        scoreBook(file.name, new Uint8Array(data.bytes), raw, sheet, wanted).then(
                             (outcome) => finish(outcome, null), (error) => finish(null, error));
                         return;
                     }

@@ -29,11 +29,16 @@
 // new journal named as a book (.xlsx, .ods), 4 with the new book's entries,
 // in order, each as two fields as a request's are: its name, its bytes.
 // quorvel_journal_open_book and quorvel_journal_add_book do the same for a
-// journal kept as a book, which the module reads as quorvel_score_workbook
-// reads one: their fields are those of quorvel_journal_open (without the
-// bytes) or of quorvel_journal_add (without the bytes), then why the archive
-// could not be read (or "") and the name of every entry; either may answer 3
-// with a part the page has yet to inflate. Adding answers the one part that
+// journal kept as a book: their fields are those of quorvel_journal_open
+// (without the bytes) or of quorvel_journal_add (without the bytes), then
+// why the archive could not be read (or "") and the name of every entry.
+// The module reads each part it needs a piece at a time through the import
+// part_bytes(path, length, offset, buffer, size): up to size of the part's
+// inflated bytes from offset into buffer, their count (0 at its end), or -1
+// for no such part, -2 for one that inflates too far, -3 for an encrypted
+// one, -5 for one that cannot be inflated, -7 for one the page has not
+// inflated yet: then the call answers 3 with the part's path, and the page
+// calls again once the part is inflated. Adding answers the one part that
 // changes as two fields (its name, its bytes); every other entry of the book
 // stays as it is stored.
 //
@@ -53,20 +58,22 @@
 // table's first line whose rows write_output was not given.
 //
 // quorvel_score_workbook scores a workbook as quorvel-score does, for the
-// page, which has already read the archive's directory and inflated its
-// parts. The request in the buffer holds fields as "Ввод"'s do: the file's
-// name, the sheet wanted (or ""), why the archive could not be read (or
-// ""), the report's group column and day (as quorvel_score_table's), then
-// the name of every entry; raw and report as quorvel_score_table's. The module reads each part it
-// needs a piece at a time, parsing it itself, through the import part_bytes(path, length, offset,
-// buffer, size): up to size of the part's inflated bytes from offset into buffer, their count (0 at
-// its end), or -1 for no such part, -2 for one that inflates too far, -3 for an encrypted one, -5
-// for one that cannot be inflated, -7 for one the page has not inflated yet: then the run stops
-// with status 3 and the part's name for its answer, and the page runs it again once the part is
-// inflated. The sheet's part as edited goes to write_output as it is written; then book_part(path,
-// length, sheet) names every entry of the written book in order: the sheet's (sheet 1) has the
-// bytes written, every other is copied from the book as it is stored there. It returns the exit
-// status and answers with what quorvel-score would print.
+// page, which has read the archive's directory and inflates the parts as
+// the module asks for them. The request in the buffer holds fields as
+// "Ввод"'s do: the file's name, the sheet wanted (or ""), why the archive
+// could not be read (or ""), the report's group column and day (as
+// quorvel_score_table's), then the name of every entry; raw and report as
+// quorvel_score_table's. It answers 3 with the path of a part it needs:
+// the page hands that part's inflated bytes over a piece at a time, each
+// written into the buffer, with quorvel_book_piece(size) (0: no more of
+// this part is wanted), then says with quorvel_book_part_read(code) that
+// the part is read, or why not; which answers as quorvel_score_workbook
+// does. The sheet's part may be asked for twice. The sheet's part as edited
+// goes to write_output as it is written; then book_part(path, length,
+// sheet) names every entry of the written book in order: the sheet's
+// (sheet 1) has the bytes written, every other is copied from the book as
+// it is stored there. Once no part is needed the module answers the exit
+// status, with what quorvel-score would print.
 
 #include <algorithm>
 #include <cstddef>
@@ -202,51 +209,76 @@ class PageReport : public quorvel::batch::RowReport {
     }
 };
 
+// A part's bytes parsed here as the page hands them over, each piece then
+// handed to the copy, if there is one.
+class PartParsing : public quorvel::batch::ByteSink {
+   public:
+    PartParsing(quorvel::batch::XmlHandler& handler, quorvel::batch::ByteSink* copy)
+        : parser_(handler), handler_(handler), copy_(copy) {}
+    bool write(std::string_view bytes) override {
+        if (!parser_.feed(bytes, false)) return false;
+        if (copy_ && !copy_->write(bytes)) {
+            error_ = copy_->error();
+            return false;
+        }
+        return true;
+    }
+    // After the part's last piece, or the first one refused: why the part
+    // was not read to its end, or "".
+    std::string end(const std::string& path) {
+        if (!error_.empty()) return error_;
+        if (!handler_.wantsNoMore()) parser_.feed({}, true);
+        if (!parser_.error().empty()) return quorvel::batch::malformedXml(path, parser_.error());
+        return {};
+    }
+
+   private:
+    quorvel::batch::XmlMarkupParser parser_;
+    quorvel::batch::XmlHandler& handler_;
+    quorvel::batch::ByteSink* copy_;
+};
+
+// Why the page could not give a part, as the command line says it; "" for
+// a part the book does not have.
+std::string partRefusal(const std::string& path, std::ptrdiff_t code) {
+    using namespace quorvel::batch;
+    switch (code) {
+        case -2: return inflatedTooFar(path);
+        case -3: return std::string(passwordProtected);
+        case -5: return damagedArchive("часть " + path + " не распаковывается");
+        default: return {};
+    }
+}
+
+// Why the archive of those entries cannot be read: the page's reason
+// (problem), or a name given twice, which libzip refuses for the command
+// line; or "".
+std::string archiveProblem(const std::vector<std::string>& entries, std::string_view problem) {
+    if (!problem.empty()) return quorvel::batch::damagedArchive(std::string(problem));
+    // (A map of the kind the relations already use: no new code in the module.)
+    std::map<std::string, std::string> seen;
+    for (const std::string& name : entries) {
+        if (seen.find(name) != seen.end())
+            return quorvel::batch::damagedArchive(quorvel::batch::repeatedPartName);
+        seen[name] = std::string();
+    }
+    return {};
+}
+
 // The page's workbook: its entries as the page listed them, each part's
 // bytes as the page inflated them, parsed here.
 class PageArchive : public quorvel::batch::WorkbookArchive {
    public:
-    PageArchive(std::vector<std::string> entries, const std::string& problem)
+    PageArchive(std::vector<std::string> entries, std::string_view problem)
         : entries_(std::move(entries)) {
-        if (!problem.empty()) problem_ = quorvel::batch::damagedArchive(problem);
-        // As libzip refuses such an archive for the command line. (A map of
-        // the kind the relations already use: no new code in the module.)
-        std::map<std::string, std::string> seen;
-        for (const std::string& name : entries_) {
-            if (seen.find(name) != seen.end()) {
-                if (problem_.empty())
-                    problem_ = quorvel::batch::damagedArchive(quorvel::batch::repeatedPartName);
-                break;
-            }
-            seen[name] = std::string();
-        }
+        problem_ = archiveProblem(entries_, problem);
     }
     std::vector<std::string> entries() override { return entries_; }
     bool parse(const std::string& path, quorvel::batch::XmlHandler& handler,
                quorvel::batch::ByteSink* copy) override {
-        using namespace quorvel::batch;
-        // Each piece parsed, then handed to the copy.
-        struct Parsing : ByteSink {
-            XmlMarkupParser parser;
-            ByteSink* copy;
-            Parsing(XmlHandler& handler, ByteSink* copy) : parser(handler), copy(copy) {}
-            bool write(std::string_view bytes) override {
-                if (!parser.feed(bytes, false)) return false;
-                if (copy && !copy->write(bytes)) {
-                    error_ = copy->error();
-                    return false;
-                }
-                return true;
-            }
-        } parsing(handler, copy);
+        PartParsing parsing(handler, copy);
         if (!read(path, parsing)) return false;
-        if (!problem_.empty()) return true;
-        if (!parsing.error().empty()) {
-            problem_ = parsing.error();
-            return true;
-        }
-        if (!handler.wantsNoMore()) parsing.parser.feed({}, true);
-        if (!parsing.parser.error().empty()) problem_ = malformedXml(path, parsing.parser.error());
+        if (problem_.empty()) problem_ = parsing.end(path);
         return true;
     }
 
@@ -261,7 +293,10 @@ class PageArchive : public quorvel::batch::WorkbookArchive {
                 problem_ = "часть " + path + " ещё не распакована";
                 return true;
             }
-            if (got < 0) return refused(path, got);
+            if (got < 0) {
+                problem_ = partRefusal(path, got);
+                return !problem_.empty();
+            }
             if (got == 0 || !sink.write(std::string_view(piece).substr(0, std::size_t(got))))
                 return true;
             offset += double(got);
@@ -269,18 +304,6 @@ class PageArchive : public quorvel::batch::WorkbookArchive {
     }
 
    private:
-    // Why the page could not give a part, as the command line says it.
-    bool refused(const std::string& path, std::ptrdiff_t code) {
-        using namespace quorvel::batch;
-        switch (code) {
-            case -2: problem_ = inflatedTooFar(path); break;
-            case -3: problem_ = std::string(passwordProtected); break;
-            case -5: problem_ = damagedArchive("часть " + path + " не распаковывается"); break;
-            default: return false;
-        }
-        return true;
-    }
-
     std::vector<std::string> entries_;
 };
 
@@ -596,8 +619,56 @@ QUORVEL_EXPORT(quorvel_inflated_limit) double quorvelInflatedLimit(double compre
     return double(quorvel::batch::inflatedLimit(static_cast<unsigned long long>(compressedSize)));
 }
 
+namespace {
+
+// The book being scored, between the calls that hand its parts over.
+struct PageBookRun {
+    PageBookRun(std::string_view name, std::string_view sheet, std::string_view problem,
+                std::string_view groupBy, std::string_view madeOn, std::vector<std::string> entries,
+                bool raw, bool report)
+        : name(name),
+          groupBy(groupBy),
+          madeOn(madeOn),
+          options{.raw = raw, .report = &progress},
+          grouped(report, options, this->groupBy),
+          scoring(entries, archiveProblem(entries, problem), output, err, this->name,
+                  std::string(sheet), options) {}
+    std::string name, groupBy, madeOn;
+    PageBookOutput output;
+    PageReport progress;
+    quorvel::batch::StringErrors err;
+    quorvel::batch::ScoreOptions options;
+    PageGroupReport grouped;
+    quorvel::batch::WorkbookScoring scoring;
+    std::optional<quorvel::batch::WorkbookScoring::Pass> pass;
+    std::optional<PartParsing> parsing;  // for a pass that parses the part
+};
+
+std::unique_ptr<PageBookRun> bookRun;
+
+// Answers the part the book needs next (3, its path as the answer), or,
+// the book scored or refused, the run's status with its messages.
+int nextBookPass() {
+    PageBookRun& run = *bookRun;
+    run.parsing.reset();
+    run.pass = run.scoring.next();
+    if (run.pass) {
+        if (run.pass->handler) run.parsing.emplace(*run.pass->handler, run.pass->copy);
+        answer = run.pass->path;
+        return 3;
+    }
+    const int status = run.scoring.status();
+    answer = run.err.str();
+    run.grouped.finish(status, run.name, run.madeOn, run.options.groupColumn);
+    bookRun.reset();
+    return status;
+}
+
+}  // namespace
+
 QUORVEL_EXPORT(quorvel_score_workbook)
 int quorvelScoreWorkbook(std::size_t length, int raw, int report) {
+    bookRun.reset();
     std::string_view rest(request.data(), std::min(length, request.size()));
     std::string_view name, sheet, problem, groupBy, madeOn, entry;
     if (!nextField(rest, name) || !nextField(rest, sheet) || !nextField(rest, problem) ||
@@ -606,20 +677,29 @@ int quorvelScoreWorkbook(std::size_t length, int raw, int report) {
     std::vector<std::string> entries;
     while (nextField(rest, entry)) entries.emplace_back(entry);
     lastBookSheets.clear();
-    wantedPart.clear();
-    PageArchive archive(std::move(entries), std::string(problem));
-    PageBookOutput output;
-    PageReport progress;
-    quorvel::batch::StringErrors err;
-    quorvel::batch::ScoreOptions options{.raw = raw != 0, .report = &progress};
-    PageGroupReport grouped(report != 0, options, groupBy);
-    const int status = quorvel::batch::scoreWorkbook(archive, output, err, std::string(name),
-                                                     std::string(sheet), options);
-    if (!wantedPart.empty()) {
-        answer = wantedPart;
-        return 3;
-    }
-    answer = err.str();
-    grouped.finish(status, std::string(name), madeOn, options.groupColumn);
-    return status;
+    bookRun = std::make_unique<PageBookRun>(name, sheet, problem, groupBy, madeOn,
+                                            std::move(entries), raw != 0, report != 0);
+    return nextBookPass();
+}
+
+// The next piece of the part asked for, the first size bytes of the buffer:
+// 1 to go on, 0 when the book wants no more of this part.
+QUORVEL_EXPORT(quorvel_book_piece) int quorvelBookPiece(std::size_t size) {
+    if (!bookRun || !bookRun->pass) return 0;
+    PageBookRun& run = *bookRun;
+    quorvel::batch::ByteSink& sink = run.parsing ? *run.parsing : *run.pass->copy;
+    return sink.write(std::string_view(request.data(), std::min(size, request.size()))) ? 1 : 0;
+}
+
+// The part asked for is handed over (code 0), or it is not: -1 the book has
+// no such part, -2 it inflates too far, -3 it is encrypted, -5 it cannot be
+// inflated. Answers as quorvel_score_workbook does.
+QUORVEL_EXPORT(quorvel_book_part_read) int quorvelBookPartRead(int code) {
+    if (!bookRun || !bookRun->pass) return 2;
+    PageBookRun& run = *bookRun;
+    const std::string& path = run.pass->path;
+    std::string problem = partRefusal(path, code);
+    if (code == 0 && run.parsing) problem = run.parsing->end(path);
+    run.scoring.passRead(code != -1, problem);
+    return nextBookPass();
 }

@@ -34,49 +34,106 @@ std::string quotedNames(const std::vector<std::string>& names) {
     return quoted;
 }
 
-int scoreBook(WorkbookArchive& archive, WorkbookOutput& output, ErrorOutput& err,
-              const std::string& name, const std::string& sheet, const ScoreOptions& options) {
-    const std::optional<WorkbookKind> kind = workbookKind(archive.entries());
-    if (!archive.problem().empty()) return refuseRun(err, name, archive.problem());
-    if (!kind) return refuseRun(err, name, notAWorkbook);
+}  // namespace
 
-    SheetEditor editor(*kind, output.sheetPart());
-    SheetScorer scorer(editor, options);
-    WorkbookReading reading(*kind, sheet, scorer);
-    std::string sheetPath;
-    while (const std::optional<std::string> part = reading.nextPart()) {
-        bool found = false;
-        if (reading.sheetPartNext()) {
-            // Its columns measured first: the results go after the last used.
-            sheetPath = *part;
-            found = archive.read(*part, editor.measuring());
-            if (!archive.problem().empty()) return refuseRun(err, name, archive.problem());
-            if (!editor.measuring().error().empty())
-                return refuseRun(err, name, malformedXml(*part, editor.measuring().error()));
-            if (found) found = archive.parse(*part, reading.handler(), &editor.editing());
-        } else {
-            found = archive.parse(*part, reading.handler());
-        }
-        if (!archive.problem().empty()) return refuseRun(err, name, archive.problem());
-        if (!reading.partRead(found)) break;
+struct WorkbookScoring::Book {
+    Book(WorkbookKind kind, WorkbookOutput& output, std::string sheet, const ScoreOptions& options)
+        : editor(kind, output.sheetPart()),
+          scorer(editor, options),
+          reading(kind, std::move(sheet), scorer) {}
+    SheetEditor editor;
+    SheetScorer scorer;
+    WorkbookReading reading;
+};
+
+WorkbookScoring::WorkbookScoring(std::vector<std::string> entries,
+                                 const std::string& archiveProblem, WorkbookOutput& output,
+                                 ErrorOutput& err, std::string name, std::string sheet,
+                                 const ScoreOptions& options)
+    : entries_(std::move(entries)),
+      output_(output),
+      err_(err),
+      name_(std::move(name)),
+      options_(options) {
+    const std::optional<WorkbookKind> kind = workbookKind(entries_);
+    if (!archiveProblem.empty() || !kind) {
+        refuse(name_, archiveProblem.empty() ? notAWorkbook : archiveProblem);
+        return;
     }
-    if (options.report) options.report->bookSheets(reading.visibleSheets());
-    if (!reading.problem().empty()) return refuseRun(err, name, reading.problem());
+    book_ = std::make_unique<Book>(*kind, output, std::move(sheet), options);
+}
+
+WorkbookScoring::~WorkbookScoring() = default;
+
+void WorkbookScoring::refuse(std::string_view where, std::string_view message) {
+    status_ = refuseRun(err_, where, message);
+    done_ = true;
+}
+
+std::optional<WorkbookScoring::Pass> WorkbookScoring::next() {
+    if (done_) return std::nullopt;
+    WorkbookReading& reading = book_->reading;
+    const std::optional<std::string> part = reading.nextPart();
+    if (!part) {
+        finish();
+        return std::nullopt;
+    }
+    if (!reading.sheetPartNext()) return Pass{*part, &reading.handler(), nullptr};
+    // Its columns measured first: the results go after the last used.
+    sheetPath_ = *part;
+    if (!measured_) return Pass{*part, nullptr, &book_->editor.measuring()};
+    return Pass{*part, &reading.handler(), &book_->editor.editing()};
+}
+
+void WorkbookScoring::passRead(bool found, const std::string& problem) {
+    if (done_) return;
+    if (!problem.empty()) return refuse(name_, problem);
+    WorkbookReading& reading = book_->reading;
+    if (reading.sheetPartNext() && !measured_) {
+        const std::string& malformed = book_->editor.measuring().error();
+        if (!malformed.empty()) return refuse(name_, malformedXml(sheetPath_, malformed));
+        measured_ = true;
+        // A sheet's part the book lacks is not parsed either.
+        if (found) return;
+    }
+    if (!reading.partRead(found)) finish();
+}
+
+void WorkbookScoring::finish() {
+    done_ = true;
+    WorkbookReading& reading = book_->reading;
+    SheetScorer& scorer = book_->scorer;
+    if (options_.report) options_.report->bookSheets(reading.visibleSheets());
+    if (!reading.problem().empty()) return refuse(name_, reading.problem());
     if (const auto problem = scorer.finish()) {
         // A book whose first sheet is a cover or instructions: the message
         // names the sheets that may hold the table.
         const std::vector<std::string> others = reading.otherSheets();
         std::string message = problem->second;
         if (!scorer.headerFound() && !others.empty())
-            message += "; другие листы книги: " + quotedNames(others) + options.chooseSheet;
-        return refuseRun(err, name + ": " + problem->first, message);
+            message += "; другие листы книги: " + quotedNames(others) + options_.chooseSheet;
+        return refuse(name_ + ": " + problem->first, message);
     }
-    if (!editor.finish()) return refuseRun(err, name, editor.failure());
-    if (options.report)
-        options.report->bookTable({sheetPath, scorer.table(), scorer.header(), scorer.lastRow()});
-    if (const std::string problem = output.write(archive.entries(), sheetPath); !problem.empty())
-        return refuseRun(err, name, problem);
-    return scorer.allScored() ? exitScored : exitSomeRefused;
+    if (!book_->editor.finish()) return refuse(name_, book_->editor.failure());
+    if (options_.report)
+        options_.report->bookTable({sheetPath_, scorer.table(), scorer.header(), scorer.lastRow()});
+    if (const std::string problem = output_.write(entries_, sheetPath_); !problem.empty())
+        return refuse(name_, problem);
+    status_ = scorer.allScored() ? exitScored : exitSomeRefused;
+}
+
+namespace {
+
+int scoreBook(WorkbookArchive& archive, WorkbookOutput& output, ErrorOutput& err,
+              const std::string& name, const std::string& sheet, const ScoreOptions& options) {
+    WorkbookScoring scoring(archive.entries(), archive.problem(), output, err, name, sheet,
+                            options);
+    while (const std::optional<WorkbookScoring::Pass> pass = scoring.next()) {
+        const bool found = pass->handler ? archive.parse(pass->path, *pass->handler, pass->copy)
+                                         : archive.read(pass->path, *pass->copy);
+        scoring.passRead(found, archive.problem());
+    }
+    return scoring.status();
 }
 
 }  // namespace

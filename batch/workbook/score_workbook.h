@@ -3,7 +3,10 @@
 // Scoring a workbook's sheet into the book itself: the same book, its sheet
 // given the results.
 
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "byte_stream.h"
@@ -53,6 +56,50 @@ class WorkbookOutput {
 unsigned long long inflatedLimit(unsigned long long compressedSize);
 std::string inflatedTooFar(const std::string& path);
 std::string malformedXml(const std::string& path, const std::string& detail);
+
+// A book scored a pass over a part at a time, for a front end that hands
+// each part's bytes over as it inflates them (scoreWorkbook reads them from
+// an archive): next() names the pass to make, whose bytes go to its sink;
+// passRead() says how it went. Once next() has no pass left the book is
+// scored (or refused) and written to output, and status() is the run's.
+class WorkbookScoring {
+   public:
+    // entries: the archive's, in order; archiveProblem: why it could not be
+    // opened, or "". The arguments as scoreWorkbook's.
+    WorkbookScoring(std::vector<std::string> entries, const std::string& archiveProblem,
+                    WorkbookOutput& output, ErrorOutput& err, std::string name, std::string sheet,
+                    const ScoreOptions& options);
+    ~WorkbookScoring();
+
+    // A part's bytes read into copy, or parsed into handler (each piece to
+    // copy too, when there is one, once the parser has had it).
+    struct Pass {
+        std::string path;
+        XmlHandler* handler = nullptr;  // nothing: the bytes are only read
+        ByteSink* copy = nullptr;
+    };
+    std::optional<Pass> next();
+    // After a pass: found, the archive has the part; problem, why it could
+    // not be read or parsed to its end, or "".
+    void passRead(bool found, const std::string& problem);
+    int status() const { return status_; }
+
+   private:
+    void finish();
+    void refuse(std::string_view where, std::string_view message);
+
+    struct Book;
+    std::unique_ptr<Book> book_;
+    std::vector<std::string> entries_;
+    WorkbookOutput& output_;
+    ErrorOutput& err_;
+    std::string name_;
+    const ScoreOptions& options_;
+    std::string sheetPath_;
+    bool measured_ = false;  // the sheet's part measured, its parsing next
+    bool done_ = false;
+    int status_ = exitFormatError;
+};
 
 // Reads the chosen sheet (options' sheet, or the first visible) of the book
 // in archive, scores its rows as scoreTable scores a table's, and writes the

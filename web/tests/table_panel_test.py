@@ -416,6 +416,35 @@ class BooksInThePanel(unittest.TestCase):
                     self.assertEqual((outcome["scored"], outcome["refused"]), (5, 6))
                     self.assertIn("ячейка", outcome["messages"][0]["message"])
 
+    def test_a_book_of_many_rows_comes_back_as_the_program_writes_it(self):
+        # Its sheet part is inflated, scored and deflated a piece at a time,
+        # tens of pieces each way, the deflating worker now and then behind.
+        header = ["sex", "age", "A", "B", "C", "E", "F", "G", "H", "I", "L", "M", "N", "O", "Q1", "Q2",
+                  "Q3", "Q4"]
+        letters = [chr(ord("A") + n) for n in range(len(header))]
+        rows = ['<row r="1">' + "".join(f'<c r="{letter}1" t="inlineStr"><is><t>{name}</t></is></c>'
+                                        for letter, name in zip(letters, header)) + "</row>"]
+        for number in range(2, 20_002):
+            cells = [f'<c r="A{number}" t="inlineStr"><is><t>{"MF"[number % 2]}</t></is></c>',
+                     f'<c r="B{number}"><v>{18 + number % 33}</v></c>']
+            cells += [f'<c r="{letter}{number}"><v>{(number * 7 + column) % 10 + 1}</v></c>'
+                      for column, letter in enumerate(letters[2:])]
+            rows.append(f'<row r="{number}">' + "".join(cells) + "</row>")
+        path = self.directory / "many.xlsx"
+        with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as archive:
+            archive.writestr("xl/workbook.xml", '<workbook><sheets><sheet name="Л" r:id="r1" '
+                             'xmlns:r="urn:r"/></sheets></workbook>')
+            archive.writestr("xl/_rels/workbook.xml.rels", '<Relationships><Relationship Id="r1" '
+                             'Type="t/worksheet" Target="worksheets/sheet1.xml"/></Relationships>')
+            archive.writestr("xl/worksheets/sheet1.xml",
+                             "<worksheet><sheetData>" + "".join(rows) + "</sheetData></worksheet>")
+        expected, status, _ = self.scored_by_the_program(path)
+        self.assertEqual(status, 0)
+        self.assertGreater(len(dict(parts(expected))["xl/worksheets/sheet1.xml"]), 8 << 20)
+        outcome = self.score_in_page(path.name, path.read_bytes())
+        self.assertEqual(parts(base64.b64decode(outcome["table"])), parts(expected))
+        self.assertEqual((outcome["scored"], outcome["refused"]), (20_000, 0))
+
     def test_bad_books_are_refused_with_the_programs_message(self):
         good = self.books[0].read_bytes()
         sheet_book = {"xl/workbook.xml": '<workbook><sheets><sheet name="Л" r:id="r1" '

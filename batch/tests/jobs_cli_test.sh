@@ -29,3 +29,50 @@ for jobs in 2 8 15; do
     cmp "$work/one.csv" "$work/many.csv" || { echo "FAIL: --jobs $jobs differs"; exit 1; }
     echo "ok: --jobs $jobs, $(wc -l <"$work/many.csv") lines as with --jobs 1"
 done
+
+# The same rows as a book: its sheet part, inflated on a thread of its own
+# and deflated a piece at a time on the jobs, is the same deflated stream
+# (and so the same bytes) for any number of jobs.
+python3 - "$work/table.csv" "$work/book.xlsx" <<'PYTHON'
+import sys, zipfile
+rows = [line.rstrip("\n").replace('"', "").split(";") for line in open(sys.argv[1], encoding="utf-8")][:30001]
+def column(n):
+    return chr(ord("A") + n) if n < 26 else "A" + chr(ord("A") + n - 26)
+def cell(value, n, r):
+    if value.replace(",", "").isdigit():
+        return f'<c r="{column(n)}{r}"><v>{value.replace(",", ".")}</v></c>'
+    return f'<c r="{column(n)}{r}" t="inlineStr"><is><t>{value}</t></is></c>'
+sheet = "".join(f'<row r="{r}">' + "".join(cell(v, n, r) for n, v in enumerate(row)) + "</row>"
+                for r, row in enumerate(rows, 1))
+with zipfile.ZipFile(sys.argv[2], "w", zipfile.ZIP_DEFLATED) as book:
+    book.writestr("xl/workbook.xml", '<workbook><sheets><sheet name="Л" r:id="r1" xmlns:r="urn:r"/></sheets></workbook>')
+    book.writestr("xl/_rels/workbook.xml.rels", '<Relationships><Relationship Id="r1" Type="t/worksheet" '
+                  'Target="worksheets/sheet1.xml"/></Relationships>')
+    book.writestr("xl/worksheets/sheet1.xml", f"<worksheet><sheetData>{sheet}</sheetData></worksheet>")
+PYTHON
+# The sheet part as the archive stores it, and its CRC and size.
+stored() {
+    python3 - "$1" <<'PYTHON'
+import sys, zipfile, hashlib
+book = zipfile.ZipFile(sys.argv[1])
+entry = book.getinfo("xl/worksheets/sheet1.xml")
+with open(sys.argv[1], "rb") as f:
+    f.seek(entry.header_offset)
+    header = f.read(30)
+    f.seek(entry.header_offset + 30 + int.from_bytes(header[26:28], "little") + int.from_bytes(header[28:30], "little"))
+    data = f.read(entry.compress_size)
+assert book.testzip() is None
+print(hashlib.sha256(data).hexdigest(), entry.CRC, entry.file_size, entry.compress_type)
+PYTHON
+}
+status=0
+"$scorer" --jobs 1 "$work/book.xlsx" -o "$work/one.xlsx" 2>/dev/null || status=$?
+[ "$status" -eq 1 ] || { echo "FAIL: the book at --jobs 1 exited $status, not 1 (rows refused)"; exit 1; }
+one=$(stored "$work/one.xlsx")
+for jobs in 2 4 15; do
+    status=0
+    "$scorer" --jobs "$jobs" "$work/book.xlsx" -o "$work/many.xlsx" 2>/dev/null || status=$?
+    [ "$status" -eq 1 ] || { echo "FAIL: the book at --jobs $jobs exited $status"; exit 1; }
+    [ "$(stored "$work/many.xlsx")" = "$one" ] || { echo "FAIL: the book at --jobs $jobs differs"; exit 1; }
+    echo "ok: the book at --jobs $jobs, its sheet stored as with --jobs 1 ($one)"
+done

@@ -148,14 +148,19 @@ function quorvelBooksOf(quorvelCore) {
     async function inflate(bytes, entry, limit) {
         const pieces = [];
         const code = await inflatePieces(bytes, entry, limit, (piece) => pieces.push(piece) > 0);
-        if (code !== 0) return code;
-        const inflated = new Uint8Array(pieces.reduce((sum, piece) => sum + piece.length, 0));
+        return code === 0 ? joinedPieces(pieces) : code;
+    }
+
+    // Pieces of bytes as one: the one itself, or a copy of them all.
+    function joinedPieces(pieces) {
+        if (pieces.length === 1) return pieces[0];
+        const joined = new Uint8Array(pieces.reduce((sum, piece) => sum + piece.length, 0));
         let at = 0;
         for (const piece of pieces) {
-            inflated.set(piece, at);
+            joined.set(piece, at);
             at += piece.length;
         }
-        return inflated;
+        return joined;
     }
 
     async function deflate(bytes) {
@@ -280,12 +285,7 @@ function quorvelBooksOf(quorvelCore) {
             },
             async drain() {
                 if (pending.length === 0) return;
-                const joined = new Uint8Array(pending.reduce((sum, piece) => sum + piece.length, 0));
-                let at = 0;
-                for (const piece of pending) {
-                    joined.set(piece, at);
-                    at += piece.length;
-                }
+                const joined = joinedPieces(pending);
                 pending = [];
                 crc = crc32(joined, crc);
                 size += joined.length;
@@ -324,11 +324,12 @@ function quorvelBooksOf(quorvelCore) {
                 pending.push(piece);
             },
             async drain() {
-                for (const piece of pending) {
+                if (pending.length > 0) {
+                    const piece = joinedPieces(pending);
+                    pending = [];
                     untaken += piece.length;
                     send({ piece });
                 }
-                pending = [];
                 while (untaken > (4 << 20)) await new Promise((resolve) => (wake = resolve));
             },
             async stored() {

@@ -115,7 +115,7 @@ std::unique_ptr<ZipWorkbook> openBook(const std::string& path, std::string& prob
         problem = journalLine(path, std::strerror(errno));
         return nullptr;
     }
-    return std::make_unique<ZipWorkbook>(fd);
+    return std::make_unique<ZipWorkbook>(fd, false);  // a journal is small
 }
 
 // The book journal at path with the row after its table's last row, written
@@ -126,7 +126,7 @@ bool addToBook(const std::string& path, const JournalRow& row, int outFd, std::s
     if (!book) return false;
     const std::optional<EditedPart> edited = bookWithRow(*book, path, row, problem);
     if (!edited) return false;
-    ZipWorkbookOutput output(outFd, path, *book);
+    ZipWorkbookOutput output(outFd, path, *book, 1);
     if (!output.sheetPart().write(edited->bytes)) {
         problem = journalLine(path, output.sheetPart().error(), "; журнал не изменён");
         return false;

@@ -2,6 +2,8 @@
 
 #include "zip_workbook.h"
 
+#include "deflated_part.h"
+#include "inflated_pieces.h"
 #include "xml_stream_parser.h"
 
 #include <unistd.h>
@@ -22,7 +24,8 @@ struct ZipWorkbook::Archive {
     }
 };
 
-ZipWorkbook::ZipWorkbook(int fd) : archive_(std::make_unique<Archive>()) {
+ZipWorkbook::ZipWorkbook(int fd, bool readAhead)
+    : archive_(std::make_unique<Archive>()), readAhead_(readAhead) {
     int error = 0;
     archive_->zip = zip_fdopen(fd, ZIP_RDONLY | ZIP_CHECKCONS, &error);
     if (!archive_->zip) {
@@ -68,23 +71,24 @@ bool ZipWorkbook::inflate(const std::string& path, Take take) {
         problem_ = damagedArchive(zip_strerror(zip));
         return true;
     }
-    // Pieces no bigger than expat takes at once.
-    std::vector<char> buffer(std::size_t(256) << 10);
-    unsigned long long inflated = 0;
-    for (bool last = false; !last;) {
-        const zip_int64_t got = zip_fread(file, buffer.data(), buffer.size());
-        if (got < 0) {
-            problem_ = damagedArchive(zip_file_strerror(file));
-            break;
+    {
+        InflatedPieces pieces(file, readAhead_);
+        unsigned long long inflated = 0;
+        for (bool last = false; !last;) {
+            std::string_view piece;
+            if (!pieces.next(piece)) {
+                problem_ = damagedArchive(zip_file_strerror(file));
+                break;
+            }
+            inflated += piece.size();
+            // An entry may not inflate past the size its header gives.
+            if (inflated > stat.size) {
+                problem_ = inflatedTooFar(path);
+                break;
+            }
+            last = piece.empty();
+            if (!take(piece, last)) break;
         }
-        inflated += zip_uint64_t(got);
-        // An entry may not inflate past the size its header gives.
-        if (inflated > stat.size) {
-            problem_ = inflatedTooFar(path);
-            break;
-        }
-        last = got == 0;
-        if (!take(std::string_view(buffer.data(), std::size_t(got)), last)) break;
     }
     zip_fclose(file);
     return true;
@@ -108,24 +112,6 @@ bool ZipWorkbook::parse(const std::string& path, XmlHandler& handler, ByteSink* 
 bool ZipWorkbook::read(const std::string& path, ByteSink& sink) {
     return inflate(path, [&](std::string_view piece, bool) { return sink.write(piece); });
 }
-
-struct ZipWorkbookOutput::TemporaryFile : ByteSink {
-    std::FILE* file = std::tmpfile();
-    ~TemporaryFile() override {
-        if (file) std::fclose(file);
-    }
-    bool write(std::string_view bytes) override {
-        if (!file) {
-            error_ = std::string("не удаётся создать временный файл: ") + std::strerror(errno);
-            return false;
-        }
-        if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
-            error_ = std::string("временный файл не записан: ") + std::strerror(errno);
-            return false;
-        }
-        return true;
-    }
-};
 
 namespace {
 
@@ -186,6 +172,42 @@ zip_int64_t writeToFile(void* state, void* data, zip_uint64_t length, zip_source
     }
 }
 
+// The sheet's part for libzip to store as it is: deflated already, its
+// CRC and sizes known.
+zip_int64_t readDeflated(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    DeflatedPart& part = *static_cast<DeflatedPart*>(state);
+    switch (command) {
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
+                                                  ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        case ZIP_SOURCE_STAT: {
+            auto* stat = static_cast<zip_stat_t*>(data);
+            zip_stat_init(stat);
+            stat->size = part.size();
+            stat->comp_size = part.deflatedSize();
+            stat->crc = part.crc();
+            stat->comp_method = ZIP_CM_DEFLATE;
+            stat->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_OPEN: std::rewind(part.file()); return 0;
+        case ZIP_SOURCE_READ: {
+            const std::size_t got = std::fread(data, 1, length, part.file());
+            return got == 0 && std::ferror(part.file()) ? -1 : zip_int64_t(got);
+        }
+        case ZIP_SOURCE_ERROR: {
+            zip_error_t error;
+            zip_error_init_with_code(&error, ZIP_ER_READ);
+            const zip_int64_t said = zip_error_to_data(&error, data, length);
+            zip_error_fini(&error);
+            return said;
+        }
+        default:  // closed or freed: the part outlives the archive
+            return 0;
+    }
+}
+
 // An archive made anew in the file of target, or nothing with problem set.
 zip_t* openOnFile(FileTarget& target, const std::string& name, std::string& problem) {
     zip_error_t error;
@@ -231,8 +253,11 @@ std::string writeNewBook(int fd, const std::string& name,
     return {};
 }
 
-ZipWorkbookOutput::ZipWorkbookOutput(int fd, std::string name, ZipWorkbook& source)
-    : fd_(fd), source_(source), name_(std::move(name)), sheet_(std::make_unique<TemporaryFile>()) {}
+ZipWorkbookOutput::ZipWorkbookOutput(int fd, std::string name, ZipWorkbook& source, unsigned jobs)
+    : fd_(fd),
+      source_(source),
+      name_(std::move(name)),
+      sheet_(std::make_unique<DeflatedPart>(jobs)) {}
 
 ZipWorkbookOutput::~ZipWorkbookOutput() = default;
 
@@ -242,8 +267,7 @@ ByteSink& ZipWorkbookOutput::sheetPart() {
 
 std::string ZipWorkbookOutput::write(const std::vector<std::string>& entries,
                                      const std::string& sheetPath) {
-    if (!sheet_->file || std::fflush(sheet_->file) != 0)
-        return std::string("временный файл не записан: ") + std::strerror(errno);
+    if (!sheet_->finish()) return sheet_->error();
     FileTarget target{fd_};
     std::string problem;
     zip_t* zip = openOnFile(target, name_, problem);
@@ -252,27 +276,17 @@ std::string ZipWorkbookOutput::write(const std::vector<std::string>& entries,
     zip_t* book = source_.archive_->zip;
     for (zip_uint64_t entry = 0; entry < entries.size(); ++entry) {
         const std::string& path = entries[entry];
-        const bool sheet = path == sheetPath;
-        zip_source_t* source = nullptr;
-        if (sheet) {
-            // libzip reads the file when it writes the archive, and closes it then.
-            std::rewind(sheet_->file);
-            source = zip_source_filep(zip, sheet_->file, 0, -1);
-            if (source) sheet_->file = nullptr;
-        } else {
-            // As the book stores it: the same bytes, compressed or not.
-            source = zip_source_zip(zip, book, entry, 0, 0, -1);
-        }
+        // The sheet's part deflated as it was written; every other entry as
+        // the book stores it: the same bytes, compressed or not.
+        zip_source_t* source = path == sheetPath
+                                   ? zip_source_function(zip, readDeflated, sheet_.get())
+                                   : zip_source_zip(zip, book, entry, 0, 0, -1);
         if (!source) return failed();
         const zip_int64_t index = zip_file_add(zip, path.c_str(), source, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
             zip_source_free(source);
             return failed();
         }
-        // The fastest deflate: a sheet's XML is so alike from cell to cell
-        // that it shrinks nearly as far, several times sooner.
-        if (sheet && zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 1) != 0)
-            return failed();
     }
     if (zip_close(zip) != 0) return failed();
     return {};

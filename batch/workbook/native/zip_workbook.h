@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "deflated_part.h"
 #include "score_workbook.h"
 
 namespace quorvel::batch {
@@ -15,8 +16,9 @@ namespace quorvel::batch {
 // inflate, so that no part is held whole in memory.
 class ZipWorkbook : public WorkbookArchive {
    public:
-    // Takes fd (a seekable file) and closes it.
-    explicit ZipWorkbook(int fd);
+    // Takes fd (a seekable file) and closes it. With readAhead, each part
+    // is inflated on a thread of its own as it is parsed.
+    ZipWorkbook(int fd, bool readAhead);
     ~ZipWorkbook() override;
     std::vector<std::string> entries() override;
     bool parse(const std::string& path, XmlHandler& handler, ByteSink* copy) override;
@@ -29,6 +31,7 @@ class ZipWorkbook : public WorkbookArchive {
     bool inflate(const std::string& path, Take take);
     struct Archive;
     std::unique_ptr<Archive> archive_;
+    bool readAhead_;
 };
 
 // A new book of those parts, in that order, written with libzip into fd (a
@@ -40,22 +43,22 @@ std::string writeNewBook(int fd, const std::string& name,
 
 // A scored book written with libzip into fd, a seekable file that the
 // caller owns and puts in place; name is the output's in messages. The
-// sheet's part is kept in a temporary file meanwhile; every other entry is
-// copied from the book read (source) as it is stored there.
+// sheet's part is deflated as it is written, on up to jobs threads, and
+// kept in a temporary file meanwhile; every other entry is copied from the
+// book read (source) as it is stored there.
 class ZipWorkbookOutput : public WorkbookOutput {
    public:
-    ZipWorkbookOutput(int fd, std::string name, ZipWorkbook& source);
+    ZipWorkbookOutput(int fd, std::string name, ZipWorkbook& source, unsigned jobs);
     ~ZipWorkbookOutput() override;
     ByteSink& sheetPart() override;
     std::string write(const std::vector<std::string>& entries,
                       const std::string& sheetPath) override;
 
    private:
-    struct TemporaryFile;
     int fd_;
     ZipWorkbook& source_;
     std::string name_;
-    std::unique_ptr<TemporaryFile> sheet_;
+    std::unique_ptr<DeflatedPart> sheet_;
 };
 
 }  // namespace quorvel::batch

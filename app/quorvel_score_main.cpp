@@ -12,8 +12,11 @@
 
 int main(int argc, char** argv) {
     using namespace quorvel::score;
-    // A closed pipe is a failed write, reported like any other.
+    // A closed pipe is a failed write, reported like any other; so is a
+    // file grown past the size limit (ulimit -f), which would end the run
+    // at once, saying nothing.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     std::variant<ScoreArguments, int> parsed = parseArguments(argc, argv);
     if (const int* status = std::get_if<int>(&parsed)) return *status;
     ScoreArguments& run = std::get<ScoreArguments>(parsed);

@@ -126,8 +126,9 @@ int scoreBook(PeekedSource& in, int fd, const std::string& name, const ScoreArgu
         say({name, ": не удаётся прочитать книгу: ", std::strerror(errno)});
         return exitFormatError;
     }
-    // With a second job the parts are inflated on a thread of their own,
-    // and the jobs left over deflate the sheet written.
+    // With a second job the parts are inflated on a thread of their own;
+    // with a third the sheet is edited on another (the book's scoring
+    // starts it); the jobs left over deflate the sheet written.
     const unsigned jobs = run.options.jobs;
     ZipWorkbook archive(archiveFd, jobs > 1);
     if (const auto kind = workbookKind(archive.entries())) {
@@ -144,7 +145,7 @@ int scoreBook(PeekedSource& in, int fd, const std::string& name, const ScoreArgu
     const std::string outName = out ? run.output : "стандартный вывод";
     int status = exitFormatError;
     {
-        ZipWorkbookOutput output(bookFd, outName, archive, jobs > 1 ? jobs - 1 : 1);
+        ZipWorkbookOutput output(bookFd, outName, archive, jobs > 2 ? jobs - 2 : 1);
         status = scoreWorkbook(archive, output, err, name, run.sheet, run.options);
     }
     if (streamed) {

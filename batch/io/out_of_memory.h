@@ -25,4 +25,15 @@ auto unlessOutOfMemory(Work work, RanOut ranOut) -> decltype(work()) {
 #endif
 }
 
+// Memory that ran out on another thread, told on this one as if it ran
+// out here (for unlessOutOfMemory to catch). A build without exceptions
+// runs no other threads, so never comes here.
+[[noreturn]] inline void memoryRanOutElsewhere() {
+#if defined(__cpp_exceptions)
+    throw std::bad_alloc();
+#else
+    __builtin_trap();
+#endif
+}
+
 }  // namespace quorvel::batch

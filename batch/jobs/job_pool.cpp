@@ -119,6 +119,13 @@ std::unique_ptr<JobPool> startJobPool(unsigned jobs) {
     return pool;
 }
 
+std::unique_ptr<JobPool> startJobLane() {
+    // One job, so its pieces run one after another, in the order handed out.
+    auto lane = std::make_unique<ThreadPool>(1);
+    if (lane->jobs() < 1) return nullptr;
+    return lane;
+}
+
 unsigned availableProcessors() {
     cpu_set_t set;
     CPU_ZERO(&set);

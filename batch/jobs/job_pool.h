@@ -34,6 +34,12 @@ class JobPool {
 // waits for those running, so it goes before what they write into.
 std::unique_ptr<JobPool> startJobPool(unsigned jobs);
 
+// One thread beside the caller's that runs the pieces in the order they
+// are handed out, for work that must keep its order but need not keep the
+// caller waiting; nothing where no thread can be had (or the build has
+// none): then the caller does the work itself.
+std::unique_ptr<JobPool> startJobLane();
+
 // The processors this process may run on.
 unsigned availableProcessors();
 

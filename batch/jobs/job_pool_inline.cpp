@@ -9,6 +9,10 @@ std::unique_ptr<JobPool> startJobPool(unsigned) {
     return nullptr;
 }
 
+std::unique_ptr<JobPool> startJobLane() {
+    return nullptr;
+}
+
 unsigned availableProcessors() {
     return 1;
 }

@@ -15,6 +15,7 @@ import os
 import pathlib
 import random
 import re
+import resource
 import subprocess
 import sys
 import tempfile
@@ -415,6 +416,32 @@ class BadBooks(unittest.TestCase):
         for path, message in cases.items():
             with self.subTest(path.name):
                 self.refused(path, message)
+
+    def test_a_scored_sheet_past_the_file_size_limit_is_one_line_at_any_jobs(self):
+        # The sheet as written, deflated into a temporary file, passes the
+        # limit part way: the book is refused with the same line whether it
+        # is edited and deflated beside the reading or not.
+        rows = [ods_row(["M" if n % 2 else "F", 20 + n % 30, *books.FIVES, f"запись {n}"])
+                for n in range(20_000)]
+        path = zip_of(self.dir / "limited.ods", ods_parts(
+            ODS_HEAD + ods_row(["sex", "age", *books.FACTORS, "note"]) + "".join(rows) + ODS_TAIL))
+        limit = 128 << 10
+
+        def limited():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+        said = set()
+        for jobs in ("1", "3", "15"):
+            with self.subTest(jobs=jobs):
+                out = self.dir / f"limited-{jobs}.ods"
+                result = run("--jobs", jobs, path, "-o", out, preexec_fn=limited)
+                err = result.stderr.decode()
+                self.assertEqual(result.returncode, 2, err)
+                self.assertEqual(err.count("\n"), 1, err)
+                self.assertIn("временный файл не записан", err)
+                self.assertFalse(out.exists())
+                said.add(err)
+        self.assertEqual(len(said), 1, said)
 
     def test_a_book_that_shrinks_far_but_inflates_little_is_read(self):
         # Long notes of one letter shrink a thousandfold; 9 MB is no bomb.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "job_pool.h"
 #include "out_of_memory.h"
 #include "sheet_scoring.h"
 
@@ -36,6 +37,61 @@ std::string quotedNames(const std::vector<std::string>& names) {
 
 }  // namespace
 
+// The sheet's editing on a lane of its own beside the reading: each piece
+// handed over with what came before it, the editor taking them in turn.
+// The reading learns of a piece the editor could not take a few pieces on;
+// caughtUp() waits for them all.
+class WorkbookScoring::EditingBeside : public ByteSink {
+   public:
+    EditingBeside(SheetEditor& editor, std::unique_ptr<JobPool> lane)
+        : editor_(editor), slots_(lane->capacity()), lane_(std::move(lane)) {}
+
+    bool write(std::string_view bytes) override {
+        if (submitted_ - taken_ == slots_.size() && !takeDone()) return false;
+        if (!error_.empty() || failed_) return false;
+        Slot& slot = slots_[submitted_ % slots_.size()];
+        slot.handover = editor_.handover(bytes);
+        lane_->submit(submitted_, [this, &slot] {
+            // Its memory running out is the reading's to report.
+            unlessOutOfMemory([&] { slot.taken = editor_.take(std::move(slot.handover)); },
+                              [&] { slot.ranOut = true; });
+        });
+        ++submitted_;
+        return true;
+    }
+
+    // Every piece handed over taken in: false where one was not.
+    bool caughtUp() {
+        while (taken_ < submitted_) {
+            if (!takeDone()) return false;
+        }
+        return !failed_;
+    }
+
+   private:
+    struct Slot {
+        SheetEditor::Handover handover;
+        bool taken = false, ranOut = false;
+    };
+
+    bool takeDone() {
+        lane_->wait(taken_);
+        Slot& slot = slots_[taken_++ % slots_.size()];
+        if (slot.ranOut) memoryRanOutElsewhere();
+        if (!slot.taken && !failed_) {
+            failed_ = true;
+            error_ = editor_.takenError();
+        }
+        return !failed_;
+    }
+
+    SheetEditor& editor_;
+    std::vector<Slot> slots_;
+    std::unique_ptr<JobPool> lane_;  // gone before the slots its piece writes into
+    std::size_t submitted_ = 0, taken_ = 0;
+    bool failed_ = false;
+};
+
 struct WorkbookScoring::Book {
     Book(WorkbookKind kind, WorkbookOutput& output, std::string sheet, const ScoreOptions& options)
         : editor(kind, output.sheetPart()),
@@ -61,6 +117,12 @@ WorkbookScoring::WorkbookScoring(std::vector<std::string> entries,
         return;
     }
     book_ = std::make_unique<Book>(*kind, output, std::move(sheet), options);
+    // With three jobs, the sheet is edited beside its reading (and each
+    // part's inflating, the third).
+    if (options.jobs >= 3) {
+        if (std::unique_ptr<JobPool> lane = startJobLane())
+            beside_ = std::make_unique<EditingBeside>(book_->editor, std::move(lane));
+    }
 }
 
 WorkbookScoring::~WorkbookScoring() = default;
@@ -82,13 +144,19 @@ std::optional<WorkbookScoring::Pass> WorkbookScoring::next() {
     // Its columns measured first: the results go after the last used.
     sheetPath_ = *part;
     if (!measured_) return Pass{*part, nullptr, &book_->editor.measuring()};
-    return Pass{*part, &reading.handler(), &book_->editor.editing()};
+    ByteSink& editing = book_->editor.editing();
+    return Pass{*part, &reading.handler(), beside_ ? beside_.get() : &editing};
 }
 
 void WorkbookScoring::passRead(bool found, const std::string& problem) {
     if (done_) return;
-    if (!problem.empty()) return refuse(name_, problem);
     WorkbookReading& reading = book_->reading;
+    // A piece the editing could not take stops the reading there, read on
+    // as it was beside it: what came after it counts for nothing.
+    const bool editingStopped =
+        beside_ && measured_ && reading.sheetPartNext() && !beside_->caughtUp();
+    const std::string& why = editingStopped ? beside_->error() : problem;
+    if (!why.empty()) return refuse(name_, why);
     if (reading.sheetPartNext() && !measured_) {
         const std::string& malformed = book_->editor.measuring().error();
         if (!malformed.empty()) return refuse(name_, malformedXml(sheetPath_, malformed));

@@ -89,7 +89,9 @@ class WorkbookScoring {
     void refuse(std::string_view where, std::string_view message);
 
     struct Book;
+    class EditingBeside;
     std::unique_ptr<Book> book_;
+    std::unique_ptr<EditingBeside> beside_;  // gone before the editor it edits with
     std::vector<std::string> entries_;
     WorkbookOutput& output_;
     ErrorOutput& err_;

@@ -637,27 +637,59 @@ ByteSink& SheetEditor::measuring() {
 }
 
 void SheetEditor::chooseSheet(std::size_t index) {
-    edit_->chosen = index;
+    chosen_ = index;
 }
 
 std::size_t SheetEditor::usedColumns() const {
-    return measure_->used(edit_->chosen);
+    return measure_->used(chosen_);
 }
 
 void SheetEditor::widen(std::size_t columns) {
-    edit_->width = columns;
+    width_ = columns;
 }
 
 void SheetEditor::edit(RowEdit edit) {
-    edit_->edits.push_back(std::move(edit));
+    edits_.push_back(std::move(edit));
 }
 
 ByteSink& SheetEditor::editing() {
     measure_->finish();
-    return *edit_;
+    return editing_;
+}
+
+SheetEditor::Handover SheetEditor::handover(std::string_view bytes) {
+    Handover handover{std::move(edits_), chosen_, width_, std::string(bytes)};
+    edits_.clear();
+    return handover;
+}
+
+bool SheetEditor::take(Handover handover) {
+    return editNext(handover.edits, handover.chosen, handover.width, handover.bytes);
+}
+
+bool SheetEditor::editNext(std::vector<RowEdit>& edits, std::size_t chosen, std::size_t width,
+                           std::string_view bytes) {
+    for (RowEdit& edit : edits) edit_->edits.push_back(std::move(edit));
+    edits.clear();
+    edit_->chosen = chosen;
+    edit_->width = width;
+    return edit_->write(bytes);
+}
+
+const std::string& SheetEditor::takenError() const {
+    return edit_->error();
+}
+
+bool SheetEditor::Editing::write(std::string_view bytes) {
+    const bool taken = editor_.editNext(editor_.edits_, editor_.chosen_, editor_.width_, bytes);
+    error_ = editor_.takenError();
+    return taken;
 }
 
 bool SheetEditor::finish() {
+    // The edits handed over after the last bytes: none, in a sheet read whole.
+    for (RowEdit& edit : edits_) edit_->edits.push_back(std::move(edit));
+    edits_.clear();
     return edit_->finish();
 }
 

@@ -66,10 +66,40 @@ class SheetEditor {
     bool finish();
     const std::string& failure() const;
 
+    // The second pass's next bytes with what was handed over before them
+    // (the edits, the sheet chosen, the width): the reading side takes it,
+    // and the editing side, in order, takes it in; so the editing may run
+    // on a thread of its own. editing() does both at once. take() answers
+    // as editing()'s write does, and takenError() as its error().
+    struct Handover {
+        std::vector<RowEdit> edits;
+        std::size_t chosen = 0, width = 0;
+        std::string bytes;
+    };
+    Handover handover(std::string_view bytes);
+    bool take(Handover handover);
+    const std::string& takenError() const;
+
     class Pass;
 
    private:
+    class Editing : public ByteSink {
+       public:
+        explicit Editing(SheetEditor& editor) : editor_(editor) {}
+        bool write(std::string_view bytes) override;
+
+       private:
+        SheetEditor& editor_;
+    };
+
+    // The edits and choices handed over taken in, then the bytes edited.
+    bool editNext(std::vector<RowEdit>& edits, std::size_t chosen, std::size_t width,
+                  std::string_view bytes);
+
     std::unique_ptr<Pass> measure_, edit_;
+    Editing editing_{*this};
+    std::vector<RowEdit> edits_;  // handed over since the last bytes
+    std::size_t chosen_ = 0, width_ = 0;
 };
 
 // Text in XML, escaped; where it needs them, CR and tabs as references too.

@@ -2,6 +2,8 @@
 
 #include "deflated_part.h"
 
+#include "out_of_memory.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -96,7 +98,7 @@ bool DeflatedPart::takeDone(std::size_t index) {
     Piece& piece = slots_[index % slots_.size()];
     ++taken_;
     // zlib fails only where its memory runs out.
-    if (piece.failed) throw std::bad_alloc();
+    if (piece.failed) memoryRanOutElsewhere();
     if (std::fwrite(piece.deflated.data(), 1, piece.deflated.size(), file_) !=
         piece.deflated.size())
         return failed("временный файл не записан: ");

@@ -122,41 +122,51 @@ sheets=$(for _ in 1 2 3; do
 done | median)
 pdf_bytes=$(stat -c %s "$work/sheets.pdf")
 echo "1,000 rows: without --sheets ${plain} s; with --sheets ${sheets} s"
-echo "  $(awk -v s="$sheets" 'BEGIN {printf "%.0f", 1000 / s}') sheets a second (goal 200)"
-echo "  $((pdf_bytes / 1000)) bytes a sheet, fonts embedded once (goal under 60000)"
+echo "  $(awk -v s="$sheets" 'BEGIN {printf "%.0f", 1000 / s}') sheets a second (goal 1000, on all cores)"
+echo "  $((pdf_bytes / 1000)) bytes a sheet, fonts embedded once (goal under 12000)"
 rm -f "$work"/1k.csv "$work"/sheets.pdf
 
 page_book=()  # a book for the page to score, and quorvel-score's time on it
 if command -v soffice >/dev/null; then
-    echo "== a workbook of 100,000 rows, one run each"
+    echo "== a workbook of 100,000 rows written by LibreOffice, medians of three runs"
     "$bin/make_table" 100000 whole >"$work/book.csv"
     profile="$work/soffice-profile"
-    # LibreOffice writes the book (CSV in, .xlsx out); a first run also makes its profile.
-    soffice "-env:UserInstallation=file://$profile" --headless \
-        --infilter="Text - txt - csv (StarCalc):59,34,76,1" --convert-to xlsx --outdir "$work" \
-        "$work/book.csv" >/dev/null 2>&1
-    book_bytes=$(stat -c %s "$work/book.xlsx")
-    read -r ours memory < <("$bin/measure" /dev/null /dev/null "$bin/quorvel-score" "$work/book.xlsx" \
-        -o "$work/scored.xlsx")
-    "$bin/quorvel-score" "$work/book.xlsx" -o "$work/scored.xlsx" ||
-        { echo "  quorvel-score refused the book: not timed"; }
-    start=$(date +%s.%N)
-    soffice "-env:UserInstallation=file://$profile" --headless --convert-to csv --outdir "$work/csv" \
-        "$work/book.xlsx" >/dev/null 2>&1
-    converted=$(since "$start")
-    start=$(date +%s.%N)
-    /usr/bin/python3 -c "import openpyxl, sys
+    for kind in xlsx ods; do
+        # LibreOffice writes the book (CSV in); its first run also makes its profile.
+        soffice "-env:UserInstallation=file://$profile" --headless \
+            --infilter="Text - txt - csv (StarCalc):59,34,76,1" --convert-to "$kind" --outdir "$work" \
+            "$work/book.csv" >/dev/null 2>&1
+        book="$work/book.$kind"
+        "$bin/quorvel-score" "$book" -o "$work/scored.$kind" ||
+            { echo "  quorvel-score refused book.$kind: not timed"; continue; }
+        converted=$(for _ in 1 2 3; do
+            rm -rf "$work/csv"
+            start=$(date +%s.%N)
+            soffice "-env:UserInstallation=file://$profile" --headless --convert-to csv \
+                --outdir "$work/csv" "$book" >/dev/null 2>&1
+            since "$start"
+        done | median)
+        echo "book.$kind: $(($(stat -c %s "$book") / 1000)) kB; LibreOffice converting it to CSV: ${converted} s"
+        for jobs in 1 "$cores"; do
+            read -r ours memory < <(for _ in 1 2 3; do
+                "$bin/measure" /dev/null /dev/null "$bin/quorvel-score" --jobs "$jobs" "$book" \
+                    -o "$work/scored.$kind"
+            done | sort -g | sed -n 2p)
+            echo "  quorvel-score --jobs $jobs: ${ours} s, $(ratio "$converted" "$ours")x faster (goal 10)," \
+                "peak memory ${memory} kB (goal under 100000)"
+        done
+        if [ "$kind" = xlsx ]; then
+            start=$(date +%s.%N)
+            /usr/bin/python3 -c "import openpyxl, sys
 for row in openpyxl.load_workbook(sys.argv[1], read_only=True).active.iter_rows(values_only=True): pass" \
-        "$work/book.xlsx"
-    read_by_openpyxl=$(since "$start")
-    echo "book.xlsx: $((book_bytes / 1000)) kB, written by LibreOffice"
-    echo "  quorvel-score book.xlsx -o scored.xlsx: ${ours} s, peak memory ${memory} kB (goal under 100000)"
-    echo "  LibreOffice converting it to CSV: ${converted} s; quorvel-score $(ratio "$converted" "$ours")x faster (goal 10)"
-    echo "  openpyxl reading it (read-only): ${read_by_openpyxl} s; quorvel-score $(ratio "$read_by_openpyxl" "$ours")x faster"
-    # Kept for the page's figures below.
-    mv "$work/book.xlsx" "$work/page-book.xlsx"
-    page_book=("$work/page-book.xlsx" "$ours")
-    rm -rf "$work"/book.* "$work/scored.xlsx" "$work/csv" "$profile"
+                "$book"
+            echo "  openpyxl reading it (read-only): $(since "$start") s"
+            # Kept for the page's figures below, with quorvel-score's time at all cores.
+            mv "$book" "$work/page-book.xlsx"
+            page_book=("$work/page-book.xlsx" "$ours")
+        fi
+    done
+    rm -rf "$work"/book.* "$work"/scored.* "$work/csv" "$profile"
 fi
 
 if [ -x "$bin/quorvel" ] && command -v Xvfb >/dev/null; then

@@ -60,11 +60,10 @@ class WorkbookScoring::EditingBeside : public ByteSink {
         return true;
     }
 
-    // Every piece handed over taken in: false where one was not.
+    // Every piece handed over taken in (or passed over, after one that was
+    // not): false where one was not.
     bool caughtUp() {
-        while (taken_ < submitted_) {
-            if (!takeDone()) return false;
-        }
+        while (taken_ < submitted_) takeDone();
         return !failed_;
     }
 

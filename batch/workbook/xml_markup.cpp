@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <charconv>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quorvel::batch {
 namespace {
 
@@ -32,6 +36,32 @@ void appendUtf8(std::string& out, unsigned long code) {
 
 }  // namespace
 
+namespace {
+
+// Where in text, from at, the first of a tag's quotes or its end is ('"',
+// '\'' or '>'), or text's size: sixteen bytes a step where SSE2 is there,
+// as a sheet's tags, read two or three times over, are most of its bytes.
+std::size_t nextQuoteOrEnd(std::string_view text, std::size_t at) {
+#if defined(__SSE2__)
+    const __m128i end = _mm_set1_epi8('>'), quote = _mm_set1_epi8('"'),
+                  apostrophe = _mm_set1_epi8('\'');
+    for (; text.size() - at >= 16; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        const int found = _mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, end), _mm_cmpeq_epi8(bytes, quote)),
+                         _mm_cmpeq_epi8(bytes, apostrophe)));
+        if (found != 0) return at + std::size_t(__builtin_ctz(unsigned(found)));
+    }
+#endif
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '>' || c == '"' || c == '\'') return at;
+    }
+    return text.size();
+}
+
+}  // namespace
+
 std::optional<std::size_t> MarkupSplitter::markupEnd(std::string_view held) {
     const auto closedBy = [&](std::string_view opening,
                               std::string_view closing) -> std::optional<std::size_t> {
@@ -51,32 +81,24 @@ std::optional<std::size_t> MarkupSplitter::markupEnd(std::string_view held) {
     if (held.starts_with(cdata)) return closedBy(cdata, "]]>");
     if (held.starts_with("<?")) return closedBy("<?", "?>");
     for (std::size_t at = std::max<std::size_t>(scanned_, 1); at < held.size(); ++at) {
-        const char c = held[at];
         if (quote_ != 0) {
-            if (c == quote_) quote_ = 0;
-        } else if (c == '"' || c == '\'') {
-            quote_ = c;
-        } else if (c == '>') {
-            return at + 1;
+            at = std::min(held.find(quote_, at), held.size());
+            if (at < held.size()) quote_ = 0;
+            continue;
         }
+        at = nextQuoteOrEnd(held, at);
+        if (at == held.size()) break;
+        if (held[at] == '>') return at + 1;
+        quote_ = held[at];
     }
     scanned_ = held.size();
     return std::nullopt;
 }
 
-bool MarkupSplitter::feed(std::string_view piece) {
-    std::size_t at = 0;
-    if (held_.empty()) {
-        // Text before the first tag goes on without being copied.
-        at = std::min(piece.find('<'), piece.size());
-        if (at > 0) handler_.markup(MarkupKind::Text, piece.substr(0, at));
-        if (at == piece.size()) return true;
-    }
-    held_.append(piece.substr(at));
-    const std::string_view held = held_;
+std::size_t MarkupSplitter::split(std::string_view bytes) {
     std::size_t done = 0;
-    while (done < held.size()) {
-        const std::string_view rest = held.substr(done);
+    while (done < bytes.size()) {
+        const std::string_view rest = bytes.substr(done);
         if (rest[0] != '<') {
             const std::size_t end = std::min(rest.find('<'), rest.size());
             handler_.markup(MarkupKind::Text, rest.substr(0, end));
@@ -85,21 +107,44 @@ bool MarkupSplitter::feed(std::string_view piece) {
         }
         const std::optional<std::size_t> end = markupEnd(rest);
         if (!end) break;
-        const std::string_view bytes = rest.substr(0, *end);
-        MarkupKind kind = MarkupKind::StartTag;
-        if (bytes.starts_with("<!") || bytes.starts_with("<?"))
-            kind = MarkupKind::Other;
-        else if (bytes.starts_with("</"))
-            kind = MarkupKind::EndTag;
-        else if (bytes.ends_with("/>"))
-            kind = MarkupKind::EmptyTag;
-        handler_.markup(kind, bytes);
+        emit(rest.substr(0, *end));
         done += *end;
-        scanned_ = 0;
-        quote_ = 0;
     }
-    // Only an unfinished tag is kept, once the piece is gone through.
-    held_.erase(0, done);
+    return done;
+}
+
+void MarkupSplitter::emit(std::string_view bytes) {
+    MarkupKind kind = MarkupKind::StartTag;
+    if (bytes.starts_with("<!") || bytes.starts_with("<?"))
+        kind = MarkupKind::Other;
+    else if (bytes.starts_with("</"))
+        kind = MarkupKind::EndTag;
+    else if (bytes.ends_with("/>"))
+        kind = MarkupKind::EmptyTag;
+    handler_.markup(kind, bytes);
+    scanned_ = 0;
+    quote_ = 0;
+}
+
+bool MarkupSplitter::feed(std::string_view piece) {
+    // An unfinished markup held from the pieces before: the piece's bytes
+    // join it up to each '>' until it ends (every kind ends at one), so
+    // that only what markup straddles pieces is ever copied.
+    while (!held_.empty()) {
+        if (piece.empty()) return true;
+        const std::size_t upTo = std::min(piece.find('>'), piece.size() - 1) + 1;
+        held_.append(piece.substr(0, upTo));
+        piece.remove_prefix(upTo);
+        if (const std::optional<std::size_t> end = markupEnd(held_)) {
+            emit(held_);
+            held_.clear();
+        } else if (held_.size() > tagLimit) {
+            return false;
+        }
+    }
+    const std::size_t done = split(piece);
+    // Only an unfinished markup is kept, once the piece is gone through.
+    held_.assign(piece.substr(done));
     return held_.size() <= tagLimit;
 }
 

@@ -37,6 +37,10 @@ class MarkupSplitter {
    private:
     // The end of the markup that begins held, or nothing yet.
     std::optional<std::size_t> markupEnd(std::string_view held);
+    // Hands on the text and whole markup that bytes begin with; how many
+    // bytes that is (all but an unfinished markup at their end).
+    std::size_t split(std::string_view bytes);
+    void emit(std::string_view markup);
 
     MarkupHandler& handler_;
     std::string held_;         // an unfinished tag, from its '<'

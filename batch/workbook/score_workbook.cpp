@@ -47,8 +47,7 @@ class WorkbookScoring::EditingBeside : public ByteSink {
         : editor_(editor), slots_(lane->capacity()), lane_(std::move(lane)) {}
 
     bool write(std::string_view bytes) override {
-        if (submitted_ - taken_ == slots_.size() && !takeDone()) return false;
-        if (!error_.empty() || failed_) return false;
+        if (failed_ || (submitted_ - taken_ == slots_.size() && !takeDone())) return false;
         Slot& slot = slots_[submitted_ % slots_.size()];
         slot.handover = editor_.handover(bytes);
         lane_->submit(submitted_, [this, &slot] {
@@ -116,8 +115,8 @@ WorkbookScoring::WorkbookScoring(std::vector<std::string> entries,
         return;
     }
     book_ = std::make_unique<Book>(*kind, output, std::move(sheet), options);
-    // With three jobs, the sheet is edited beside its reading (and each
-    // part's inflating, the third).
+    // With three jobs or more the sheet is edited on a lane of its own: the
+    // other two read it and (the archive's) inflate it.
     if (options.jobs >= 3) {
         if (std::unique_ptr<JobPool> lane = startJobLane())
             beside_ = std::make_unique<EditingBeside>(book_->editor, std::move(lane));
@@ -143,7 +142,7 @@ std::optional<WorkbookScoring::Pass> WorkbookScoring::next() {
     // Its columns measured first: the results go after the last used.
     sheetPath_ = *part;
     if (!measured_) return Pass{*part, nullptr, &book_->editor.measuring()};
-    ByteSink& editing = book_->editor.editing();
+    ByteSink& editing = book_->editor.editing();  // which ends the measuring
     return Pass{*part, &reading.handler(), beside_ ? beside_.get() : &editing};
 }
 

@@ -34,10 +34,6 @@ void appendUtf8(std::string& out, unsigned long code) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 // Where in text, from at, the first of a tag's quotes or its end is ('"',
 // '\'' or '>'), or text's size: sixteen bytes a step where SSE2 is there,
 // as a sheet's tags, read two or three times over, are most of its bytes.

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "job_pool.h"
 #include "out_of_memory.h"
+#include "pieces_in_flight.h"
 #include "sheet_scoring.h"
 
 namespace quorvel::batch {
@@ -44,25 +44,24 @@ std::string quotedNames(const std::vector<std::string>& names) {
 class WorkbookScoring::EditingBeside : public ByteSink {
    public:
     EditingBeside(SheetEditor& editor, std::unique_ptr<JobPool> lane)
-        : editor_(editor), slots_(lane->capacity()), lane_(std::move(lane)) {}
+        : editor_(editor), pieces_(std::move(lane)) {}
 
     bool write(std::string_view bytes) override {
-        if (failed_ || (submitted_ - taken_ == slots_.size() && !takeDone())) return false;
-        Slot& slot = slots_[submitted_ % slots_.size()];
+        if (failed_ || (pieces_.full() && !takeDone())) return false;
+        Slot& slot = pieces_.next();
         slot.handover = editor_.handover(bytes);
-        lane_->submit(submitted_, [this, &slot] {
+        pieces_.hand([this, &slot] {
             // Its memory running out is the reading's to report.
             unlessOutOfMemory([&] { slot.taken = editor_.take(std::move(slot.handover)); },
                               [&] { slot.ranOut = true; });
         });
-        ++submitted_;
         return true;
     }
 
     // Every piece handed over taken in (or passed over, after one that was
     // not): false where one was not.
     bool caughtUp() {
-        while (taken_ < submitted_) takeDone();
+        while (pieces_.any()) takeDone();
         return !failed_;
     }
 
@@ -73,8 +72,7 @@ class WorkbookScoring::EditingBeside : public ByteSink {
     };
 
     bool takeDone() {
-        lane_->wait(taken_);
-        Slot& slot = slots_[taken_++ % slots_.size()];
+        const Slot& slot = pieces_.takeOldest();
         if (slot.ranOut) memoryRanOutElsewhere();
         if (!slot.taken && !failed_) {
             failed_ = true;
@@ -84,9 +82,7 @@ class WorkbookScoring::EditingBeside : public ByteSink {
     }
 
     SheetEditor& editor_;
-    std::vector<Slot> slots_;
-    std::unique_ptr<JobPool> lane_;  // gone before the slots its piece writes into
-    std::size_t submitted_ = 0, taken_ = 0;
+    PiecesInFlight<Slot> pieces_;
     bool failed_ = false;
 };
 

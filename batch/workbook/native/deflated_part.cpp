@@ -46,13 +46,11 @@ bool deflatePiece(const std::string& bytes, const std::string& primer, std::stri
 }  // namespace
 
 DeflatedPart::DeflatedPart(unsigned jobs)
-    : file_(std::tmpfile()), pool_(startJobPool(std::min(jobs, mostDeflatingJobs))) {
-    slots_.resize(pool_ ? pool_->capacity() : 1);
+    : file_(std::tmpfile()), pieces_(startJobPool(std::min(jobs, mostDeflatingJobs))) {
     if (!file_) error_ = std::string("не удаётся создать временный файл: ") + std::strerror(errno);
 }
 
 DeflatedPart::~DeflatedPart() {
-    pool_.reset();  // before the pieces its jobs deflate
     if (file_) std::fclose(file_);
 }
 
@@ -68,7 +66,7 @@ bool DeflatedPart::write(std::string_view bytes) {
         filling_.append(bytes.substr(0, room));
         bytes.remove_prefix(std::min(room, bytes.size()));
         if (filling_.size() == pieceSize) {
-            if (submitted_ - taken_ == slots_.size() && !takeDone(taken_)) return false;
+            if (pieces_.full() && !takeDone()) return false;
             submit(false);
         }
     }
@@ -76,27 +74,20 @@ bool DeflatedPart::write(std::string_view bytes) {
 }
 
 void DeflatedPart::submit(bool last) {
-    Piece& piece = slots_[submitted_ % slots_.size()];
+    Piece& piece = pieces_.next();
     piece.primer = std::move(primer_);
     primer_.assign(filling_, filling_.size() - std::min(filling_.size(), primerSize));
     std::swap(piece.bytes, filling_);  // the slot's room, emptied when it was taken, filled next
     piece.deflated.resize(compressBound(uLong(piece.bytes.size())) + 64);
-    const auto work = [&piece, last] {
+    pieces_.hand([&piece, last] {
         piece.crc = std::uint32_t(
             crc32(0, reinterpret_cast<const Bytef*>(piece.bytes.data()), uInt(piece.bytes.size())));
         piece.failed = !deflatePiece(piece.bytes, piece.primer, piece.deflated, last);
-    };
-    if (pool_)
-        pool_->submit(submitted_, work);
-    else
-        work();
-    ++submitted_;
+    });
 }
 
-bool DeflatedPart::takeDone(std::size_t index) {
-    if (pool_) pool_->wait(index);
-    Piece& piece = slots_[index % slots_.size()];
-    ++taken_;
+bool DeflatedPart::takeDone() {
+    Piece& piece = pieces_.takeOldest();
     // zlib fails only where its memory runs out.
     if (piece.failed) memoryRanOutElsewhere();
     if (std::fwrite(piece.deflated.data(), 1, piece.deflated.size(), file_) !=
@@ -111,10 +102,10 @@ bool DeflatedPart::takeDone(std::size_t index) {
 
 bool DeflatedPart::finish() {
     if (!error_.empty()) return false;
-    if (submitted_ - taken_ == slots_.size() && !takeDone(taken_)) return false;
+    if (pieces_.full() && !takeDone()) return false;
     submit(true);
-    while (taken_ < submitted_) {
-        if (!takeDone(taken_)) return false;
+    while (pieces_.any()) {
+        if (!takeDone()) return false;
     }
     if (std::fflush(file_) != 0) return failed("временный файл не записан: ");
     std::rewind(file_);

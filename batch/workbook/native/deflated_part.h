@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "byte_stream.h"
-#include "job_pool.h"
+#include "pieces_in_flight.h"
 
 namespace quorvel::batch {
 
@@ -46,15 +46,13 @@ class DeflatedPart : public ByteSink {
         bool failed = false;
     };
     void submit(bool last);
-    bool takeDone(std::size_t index);
+    bool takeDone();
     bool failed(const char* what);
 
     std::FILE* file_;
-    std::unique_ptr<JobPool> pool_;
-    std::vector<Piece> slots_;  // pieces in flight, by index modulo their number
-    std::string filling_;       // the piece being filled
-    std::string primer_;        // the 32 KiB before it
-    std::size_t submitted_ = 0, taken_ = 0;
+    PiecesInFlight<Piece> pieces_;
+    std::string filling_;  // the piece being filled
+    std::string primer_;   // the 32 KiB before it
     std::uint32_t crc_ = 0;
     std::uint64_t size_ = 0, deflatedSize_ = 0;
 };

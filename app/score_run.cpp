@@ -211,13 +211,13 @@ int writeReport(const ReportRows& rows, OutputFile& file, const std::string& pat
     if (auto* refused = std::get_if<std::string>(&made)) {
         problem = *refused + "; сводка не записана";
     } else {
-        const std::string svg = sheet::groupReport(std::get<sheet::GroupReport>(made));
+        std::string svg = sheet::groupReport(std::get<sheet::GroupReport>(made));
         if (path.ends_with(".svg")) {
             FileSink sink(file.fd());
             if (!sink.write(svg)) problem = sink.error();
         } else {
-            const std::unique_ptr<SheetFile> pdf = openPdfSheets(file.fd());
-            pdf->add(svg);
+            const std::unique_ptr<SheetFile> pdf = openPdfSheets(file.fd(), 1);
+            pdf->add([&svg] { return svg; });
             if (!pdf->finish()) problem = pdf->problem();
         }
         if (problem.empty()) file.commit(problem);
@@ -250,7 +250,11 @@ int scoreInto(int fd, const std::string& name, ScoreArguments& run) {
     std::unique_ptr<SheetFile> sheets;
     std::optional<ResultSheets> drawn;
     if (sheetsOut) {
-        sheets = openPdfSheets(sheetsOut->fd());
+        // A sheet takes as long as thousands of rows: the jobs paint the
+        // sheets, and the table is read on one, so that --jobs stays the
+        // threads in all.
+        sheets = openPdfSheets(sheetsOut->fd(), run.options.jobs);
+        run.options.jobs = 1;
         drawn.emplace(*sheets, today(), !run.options.sheetDateColumn.empty());
         run.options.sheets = &*drawn;
     }

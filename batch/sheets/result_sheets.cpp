@@ -40,10 +40,13 @@ void ResultSheets::draw(const ScoredEntries& subject, const std::string& id,
                         const std::string& examinedOn,
                         std::vector<sheet::EarlierExamination> earlier) {
     const std::optional<form::CalendarDay> day = form::readCalendarDay(examinedOn);
-    file_.add(sheet::resultSheet(subject, {.madeOn = madeOn_,
-                                           .personId = id,
-                                           .examinedOn = day ? form::dayText(*day) : examinedOn,
-                                           .earlier = std::move(earlier)}));
+    file_.add(
+        [subject, facts = sheet::SheetFacts{.madeOn = madeOn_,
+                                            .personId = id,
+                                            .examinedOn = day ? form::dayText(*day) : examinedOn,
+                                            .earlier = std::move(earlier)}] {
+            return sheet::resultSheet(subject, facts);
+        });
 }
 
 void ResultSheets::finish(ErrorOutput& err, std::string_view tableName) {

@@ -2,6 +2,7 @@
 
 // The result sheets of a run in one file, and the module that writes them.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,8 +13,9 @@ namespace quorvel::batch {
 class SheetFile {
    public:
     virtual ~SheetFile() = default;
-    // Adds a sheet, as the sheet's SVG document.
-    virtual void add(const std::string& svg) = 0;
+    // Adds a sheet, as the SVG document `sheet` makes: on another thread,
+    // it may be, so that the sheets are drawn as well as painted on the jobs.
+    virtual void add(std::function<std::string()> sheet) = 0;
     // Writes the file; false, with problem() set, if any sheet was lost.
     virtual bool finish() = 0;
     virtual int sheets() const = 0;
@@ -22,12 +24,13 @@ class SheetFile {
 
 // The PDF writer lives in a module of its own, loaded only for --sheets: the
 // toolkit it draws with costs every other run its start-up and memory.
-// Writes the sheets to fd, which the caller owns and puts in place; a
-// failure to load the module comes back as the returned file's problem().
-std::unique_ptr<SheetFile> openPdfSheets(int fd);
+// Writes the sheets to fd, which the caller owns and puts in place, painting
+// them on up to `jobs` threads; a failure to load the module comes back as
+// the returned file's problem().
+std::unique_ptr<SheetFile> openPdfSheets(int fd, unsigned jobs);
 
 // The module's one entry point.
-extern "C" using OpenSheetFile = SheetFile * (int fd);
+extern "C" using OpenSheetFile = SheetFile * (int fd, unsigned jobs);
 inline constexpr const char* openSheetFileSymbol = "quorvelOpenPdfSheets";
 
 }  // namespace quorvel::batch

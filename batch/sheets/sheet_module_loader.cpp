@@ -14,7 +14,7 @@ namespace {
 class FailedSheetFile : public SheetFile {
    public:
     explicit FailedSheetFile(std::string problem) : problem_(std::move(problem)) {}
-    void add(const std::string&) override {}
+    void add(std::function<std::string()>) override {}
     bool finish() override { return false; }
     int sheets() const override { return 0; }
     const std::string& problem() const override { return problem_; }
@@ -35,7 +35,7 @@ std::filesystem::path modulePath() {
 
 }  // namespace
 
-std::unique_ptr<SheetFile> openPdfSheets(int fd) {
+std::unique_ptr<SheetFile> openPdfSheets(int fd, unsigned jobs) {
     const std::filesystem::path module = modulePath();
     // Kept loaded to the end of the run: the sheets' code lives in it.
     void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -48,7 +48,7 @@ std::unique_ptr<SheetFile> openPdfSheets(int fd) {
         return std::make_unique<FailedSheetFile>("модуль листов результатов неполон: " +
                                                  module.string());
     }
-    return std::unique_ptr<SheetFile>(open(fd));
+    return std::unique_ptr<SheetFile>(open(fd, jobs));
 }
 
 }  // namespace quorvel::batch

@@ -2,7 +2,8 @@
 row in one PDF, read back with poppler's tools; the table on standard output
 as it is without sheets; the faults of the PDF's path and of --sheet-id;
 memory that stays flat however many sheets, and limits that never crash it.
-Run by CTest with the scorer's path as the argument."""
+Run by CTest with the scorer's path and the regular and bold faces of the
+sheet's type as the arguments."""
 
 import os
 import pathlib
@@ -11,8 +12,14 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import io
+import zlib
+
+from fontTools.ttLib import TTFont
 
 SCORER = sys.argv.pop(1)
+# The sheet's faces as the system has them, by the bold bit of their style.
+FACES = {0: sys.argv.pop(1), 1: sys.argv.pop(1)}
 
 HEADER = "code;sex;age;A;B;C;E;F;G;H;I;L;M;N;O;Q1;Q2;Q3;Q4"
 ROWS = [
@@ -112,6 +119,29 @@ class Sheets(unittest.TestCase):
         self.assertIn("Женщины", pdf_text(pdf, first_pages[1]))
         self.assertIn("ниже 1", pdf_text(pdf, first_pages[3]))
 
+    def test_the_file_is_the_same_at_every_jobs_its_sheets_in_table_order(self):
+        rows = [HEADER] + [";".join([f"П-{i:03}" + " длинный шифр" * (i % 7), "MF"[i % 3 % 2], str(20 + i % 30),
+                                     *[str(1 + (i + k) % 10) for k in range(16)]]) for i in range(120)]
+        table = self.work / "many.csv"
+        table.write_text("\n".join(rows) + "\n", encoding="utf-8")
+        files = {}
+        for jobs in ("1", "4", "15"):
+            pdf = self.work / f"jobs{jobs}.pdf"
+            done = run("--jobs", jobs, "--sheets", str(pdf), "--sheet-id", "code", "-o", os.devnull,
+                       str(table))
+            self.assertEqual(done.returncode, 0, done.stderr)
+            files[jobs] = pdf.read_bytes()
+        self.assertEqual(files["4"], files["1"])
+        self.assertEqual(files["15"], files["1"])
+        # A file poppler reads without a complaint, each sheet's code on its own first page.
+        pdf = self.work / "jobs15.pdf"
+        read = subprocess.run(["pdftotext", "-layout", str(pdf), "-"], capture_output=True, text=True)
+        self.assertEqual(read.stderr, "")
+        first_pages = [page for page in read.stdout.split("\f") if "Пол: " in page]
+        self.assertEqual(len(first_pages), 120)
+        for i, page in enumerate(first_pages):
+            self.assertIn(f"П-{i:03}", page, i)
+
     def test_every_font_is_embedded(self):
         pdf = self.work / "sheets.pdf"
         run("--sheets", str(pdf), str(self.table))
@@ -121,6 +151,32 @@ class Sheets(unittest.TestCase):
         for font in fonts:
             self.assertIn("PTSans", font)
             self.assertEqual(font.split()[-5], "yes", font)  # emb
+
+    def test_each_face_is_embedded_once_cut_down_to_the_glyphs_shown(self):
+        pdf = self.work / "sheets.pdf"
+        run("--sheets", str(pdf), "--sheet-id", "code", str(self.table))
+        data = pdf.read_bytes()
+        # The embedded faces: the streams that give their length unpacked.
+        faces = [TTFont(io.BytesIO(zlib.decompress(data[m.end():m.end() + int(m["length"])])))
+                 for m in re.finditer(rb"<<[^>]*/Length (?P<length>\d+)[^>]*/Length1 \d+[^>]*>>\s*stream\r?\n",
+                                      data)]
+        self.assertEqual(len(faces), 2)  # the regular and the bold, once for four sheets
+        shown = "Пол: мужской женский Возраст"
+        for face in faces:
+            whole = TTFont(FACES[face["head"].macStyle & 1])
+            cmap = whole.getBestCmap()
+            glyf, order = face["glyf"], face.getGlyphOrder()
+            self.assertEqual(len(order), len(whole.getGlyphOrder()))  # every glyph keeps its number
+
+            def outline(c):
+                return glyf[order[whole.getGlyphID(cmap[ord(c)])]]
+
+            for c in set(shown) - {" "}:
+                self.assertNotEqual(outline(c).numberOfContours, 0, c)  # -1: made of others
+            for c in "ЩЪZ":  # never on a sheet: left out
+                self.assertEqual(outline(c).numberOfContours, 0, c)
+            kept = sum(1 for name in order if glyf[name].numberOfContours != 0)
+            self.assertLess(kept, len(order) / 3)
 
     def test_every_sheet_says_how_its_axes_read(self):
         # Both sexes, codes of one to several lines.
@@ -319,12 +375,19 @@ class SheetsUnderLimits(unittest.TestCase):
 
     def test_memory_stays_flat_however_many_sheets(self):
         # A block of rows holds what its sheets show, not the sheets: 47 KB
-        # of SVG a sheet would be 70 MB here.
-        self.table.write_text(many_rows(1500))
-        status, _, err, peak = in_child([SCORER, self.table, "--sheets", self.work / "s.pdf", "-o",
-                                         os.devnull])
-        self.assertEqual(status, 0, err)
-        self.assertLess(peak, 50_000)
+        # of SVG a sheet would be 70 MB here. Each job painting sheets holds
+        # its own faces and texts, whatever the number of sheets.
+        peaks = {}
+        for jobs in ("1", "15"):
+            for rows in (300, 1500):
+                self.table.write_text(many_rows(rows))
+                status, _, err, peaks[jobs, rows] = in_child(
+                    [SCORER, "--jobs", jobs, self.table, "--sheets", self.work / "s.pdf", "-o",
+                     os.devnull])
+                self.assertEqual(status, 0, err)
+        self.assertLess(peaks["1", 1500], 50_000)
+        for jobs in ("1", "15"):
+            self.assertLess(peaks[jobs, 1500] - peaks[jobs, 300], 5_000, (jobs, peaks))
 
     def test_an_address_space_limit_never_crashes_and_jobs_do_not_matter(self):
         self.table.write_text(many_rows(300))

@@ -14,15 +14,6 @@
 namespace quorvel::sheet {
 namespace {
 
-// PT Sans from the files the build found, whatever the font configuration
-// of the machine: the sheet names it and the PDF embeds it.
-bool loadFonts() {
-    static const bool loaded =
-        QFontDatabase::addApplicationFont(QStringLiteral(QUORVEL_SHEET_FONT_REGULAR)) >= 0 &&
-        QFontDatabase::addApplicationFont(QStringLiteral(QUORVEL_SHEET_FONT_BOLD)) >= 0;
-    return loaded;
-}
-
 // The painter works in hundredths of a millimetre, so that a font's pixel
 // size, a whole number, keeps the sheet's type sizes to the hundredth.
 constexpr qreal unitsPerMillimetre = 100;
@@ -167,12 +158,25 @@ std::shared_ptr<const SetText> TypeCache::set(const QString& text, const QString
     return set;
 }
 
+// PT Sans from the files the build found, whatever the font configuration
+// of the machine: the sheet names it and the PDF embeds it.
+bool loadSheetFonts() {
+    static const bool loaded =
+        QFontDatabase::addApplicationFont(QStringLiteral(QUORVEL_SHEET_FONT_REGULAR)) >= 0 &&
+        QFontDatabase::addApplicationFont(QStringLiteral(QUORVEL_SHEET_FONT_BOLD)) >= 0;
+    return loaded;
+}
+
 void useSheetPage(QPagedPaintDevice& device) {
     device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                      QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
 }
 
-SheetPainter::SheetPainter(QPagedPaintDevice& device) : device_(device) {}
+SheetPainter::SheetPainter(QPagedPaintDevice& device)
+    : SheetPainter(device, [&device] { return device.newPage(); }) {}
+
+SheetPainter::SheetPainter(QPaintDevice& device, std::function<bool()> newPage)
+    : device_(device), newPage_(std::move(newPage)) {}
 
 SheetPainter::~SheetPainter() {
     finish();
@@ -185,7 +189,7 @@ bool SheetPainter::fail(const QString& problem) {
 
 bool SheetPainter::add(std::string_view svg) {
     if (!problem_.isEmpty()) return false;
-    if (!loadFonts()) return fail(QStringLiteral("не удаётся загрузить шрифт PT Sans"));
+    if (!loadSheetFonts()) return fail(QStringLiteral("не удаётся загрузить шрифт PT Sans"));
 
     // The elements, read with their texts; the root gives the type face and
     // the colour of text.
@@ -219,7 +223,7 @@ bool SheetPainter::add(std::string_view svg) {
     QPainter& p = *painter_;
     p.setRenderHint(QPainter::Antialiasing);
     for (int page = 0; page < pages; ++page) {
-        if (pages_ > 0 && !device_.newPage()) return fail(QStringLiteral("ошибка записи"));
+        if (pages_ > 0 && !newPage_()) return fail(QStringLiteral("ошибка записи"));
         const qreal pageTop = page * sheetPageHeight * unitsPerMillimetre;
         const qreal pageHeight = sheetPageHeight * unitsPerMillimetre;
         p.save();
@@ -239,6 +243,7 @@ bool SheetPainter::finish() {
     if (painter_ == nullptr) return problem_.isEmpty();
     const bool ended = !painter_->isActive() || painter_->end();
     painter_.reset();
+    pages_ = 0;
     return ended ? problem_.isEmpty() : fail(QStringLiteral("ошибка записи"));
 }
 

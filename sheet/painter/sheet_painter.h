@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 class QPagedPaintDevice;
+class QPaintDevice;
 class QPainter;
 
 namespace quorvel::sheet {
@@ -31,11 +32,13 @@ class TypeCache {
     std::unordered_map<QString, std::shared_ptr<const SetText>> texts_;
 };
 
-// Paints result sheets, page after page, onto a paged device: a printer or
-// a PDF file. Needs a QGuiApplication.
+// Paints result sheets, page after page, onto a paged device: a printer, a
+// PDF file, the sheet's own PDF pages. Needs a QGuiApplication.
 class SheetPainter {
    public:
     explicit SheetPainter(QPagedPaintDevice& device);
+    // A device that ends a page and begins the next with newPage.
+    SheetPainter(QPaintDevice& device, std::function<bool()> newPage);
     ~SheetPainter();
     SheetPainter(const SheetPainter&) = delete;
     SheetPainter& operator=(const SheetPainter&) = delete;
@@ -44,7 +47,9 @@ class SheetPainter {
     // pages painted so far. False, with problem() set, if it cannot.
     bool add(std::string_view svg);
 
-    // Ends the painting; false if the device failed.
+    // Ends the painting; false if the device failed. A sheet added after
+    // it begins the painting again, on a device that begins anew (the
+    // texts set for the sheets before kept).
     bool finish();
 
     const QString& problem() const { return problem_; }
@@ -52,12 +57,17 @@ class SheetPainter {
    private:
     bool fail(const QString& problem);
 
-    QPagedPaintDevice& device_;
+    QPaintDevice& device_;
+    std::function<bool()> newPage_;
     std::unique_ptr<QPainter> painter_;
     TypeCache type_;
     int pages_ = 0;
     QString problem_;
 };
+
+// Loads the sheet's faces for the process, once; false if they cannot be.
+// On the thread of the QGuiApplication before any other paints a sheet.
+bool loadSheetFonts();
 
 // Sets the device to A4 portrait without margins, as the sheet is drawn.
 void useSheetPage(QPagedPaintDevice& device);

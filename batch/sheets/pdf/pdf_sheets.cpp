@@ -1,4 +1,4 @@
-// The result sheets' PDF, drawn with Qt: the module quorvel-score loads for --sheets.
+// The result sheets' PDF, painted with Qt: the module quorvel-score loads for --sheets.
 
 #include "pdf_sheets.h"
 
@@ -10,6 +10,7 @@
 
 #include "form_texts.h"
 #include "out_of_memory.h"
+#include "sheet_painter.h"
 
 namespace quorvel::batch {
 
@@ -33,7 +34,14 @@ bool roomForSheets() {
 
 }  // namespace
 
-PdfSheets::PdfSheets(int fd) {
+struct PdfSheets::Painting {
+    explicit Painting(sheet::PdfFaces& faces)
+        : recorder(faces), painter(recorder, [this] { return recorder.newPage(); }) {}
+    sheet::PdfPageRecorder recorder;
+    sheet::SheetPainter painter;
+};
+
+PdfSheets::PdfSheets(int fd, unsigned jobs) : pieces_(startJobPool(jobs)) {
     if (!roomForSheets()) {
         fail("для листов результатов нужно не меньше " + std::to_string(sheetsNeed >> 20) +
              " МиБ памяти, а ограничение (ulimit -v или -d) оставляет меньше");
@@ -43,51 +51,93 @@ PdfSheets::PdfSheets(int fd) {
         fail("не удаётся записать файл (" + file_.errorString().toStdString() + ")");
         return;
     }
-    writer_ = std::make_unique<QPdfWriter>(&file_);
-    sheet::useSheetPage(*writer_);
-    writer_->setCreator(
-        QString::fromUtf8(form::programTitle.data(), qsizetype(form::programTitle.size())));
-    painter_ = std::make_unique<sheet::SheetPainter>(*writer_);
+    // Here, before any job paints: the faces are the application's.
+    if (!sheet::loadSheetFonts()) {
+        fail("не удаётся загрузить шрифт PT Sans");
+        return;
+    }
+    document_ = std::make_unique<sheet::PdfDocument>(file_, form::programTitle);
+}
+
+PdfSheets::~PdfSheets() {
+    // The jobs still out end before what they paint with.
+    while (pieces_.any()) static_cast<void>(pieces_.takeOldest());
 }
 
 void PdfSheets::fail(const std::string& problem) {
     if (problem_.empty()) problem_ = problem;
 }
 
-// Memory run out inside the painter or the PDF writer: the sheets stop
-// there, and the table goes on. Neither is ended or destroyed, since Qt
-// may not be able to do either now; the process ends soon, and the file
-// is dropped.
 void PdfSheets::ranOut() {
     fail("недостаточно памяти; записано листов: " + std::to_string(sheets_) + ", файл не записан");
-    static_cast<void>(painter_.release());
-    static_cast<void>(writer_.release());
 }
 
-void PdfSheets::add(const std::string& svg) {
+// On a job: the sheet drawn and painted with a recorder no other job
+// holds, its pages deflated.
+void PdfSheets::paint(Piece& piece) {
+    Painting* painting = nullptr;
+    unlessOutOfMemory(
+        [&] {
+            {
+                const std::lock_guard lock(paintingsMutex_);
+                if (idle_.empty()) {
+                    paintings_.push_back(std::make_unique<Painting>(faces_));
+                    idle_.push_back(paintings_.back().get());
+                }
+                painting = idle_.back();
+                idle_.pop_back();
+            }
+            sheet::SheetPainter& painter = painting->painter;
+            if (!painter.add(piece.sheet()) || !painter.finish()) piece.problem = painter.problem();
+            for (const std::string& page : painting->recorder.takePages())
+                piece.pages.push_back(sheet::storedPage(page));
+        },
+        [&] { piece.ranOut = true; });
+    if (painting != nullptr) {
+        const std::lock_guard lock(paintingsMutex_);
+        idle_.push_back(painting);
+    }
+}
+
+void PdfSheets::takeOldest() {
+    Piece& piece = pieces_.takeOldest();
+    if (piece.ranOut) ranOut();
+    if (!piece.problem.isEmpty()) fail(piece.problem.toStdString());
+    if (problem_.empty()) {
+        for (const std::string& page : piece.pages) document_->addPage(page);
+        ++sheets_;
+    }
+    piece.pages.clear();
+    piece.sheet = nullptr;
+}
+
+void PdfSheets::add(std::function<std::string()> sheet) {
     if (!problem_.empty()) return;
     unlessOutOfMemory(
         [&] {
-            if (!painter_->add(svg)) return fail(painter_->problem().toStdString());
-            ++sheets_;
+            if (pieces_.full()) takeOldest();
+            if (!problem_.empty()) return;
+            Piece& piece = pieces_.next();
+            piece.sheet = std::move(sheet);
+            piece.problem.clear();
+            piece.ranOut = false;
+            pieces_.hand([this, &piece] { paint(piece); });
         },
         [&] { ranOut(); });
 }
 
 bool PdfSheets::finish() {
-    if (!painter_) return problem_.empty();
-    const bool ended = unlessOutOfMemory(
+    unlessOutOfMemory(
         [&] {
-            if (!painter_->finish()) fail(painter_->problem().toStdString());
-            painter_.reset();
-            writer_.reset();
-            return true;
+            while (pieces_.any()) takeOldest();
+            if (!problem_.empty() || document_ == nullptr) return;
+            sheet::GlyphsShown shown;
+            for (const auto& painting : paintings_)
+                sheet::addShown(shown, painting->recorder.shown());
+            if (!document_->finish(faces_, shown))
+                fail("ошибка записи (" + file_.errorString().toStdString() + ")");
         },
-        [&] {
-            ranOut();
-            return false;
-        });
-    if (!ended) return false;
+        [&] { ranOut(); });
     if (problem_.empty() && (!file_.flush() || file_.error() != QFileDevice::NoError))
         fail("ошибка записи (" + file_.errorString().toStdString() + ")");
     file_.close();
@@ -99,7 +149,7 @@ bool PdfSheets::finish() {
 // The module's entry point: Qt's application, made once, drawing on no
 // screen, then the file.
 extern "C" __attribute__((visibility("default"))) quorvel::batch::SheetFile* quorvelOpenPdfSheets(
-    int fd) {
+    int fd, unsigned jobs) {
     if (QGuiApplication::instance() == nullptr) {
         // Qt's own notes (a missing runtime directory, say) are not the
         // program's messages; its failures reach the user through the file.
@@ -113,5 +163,5 @@ extern "C" __attribute__((visibility("default"))) quorvel::batch::SheetFile* quo
         static char* argv[] = {program_invocation_short_name, platform, offscreen, nullptr};
         new QGuiApplication(argc, argv);  // lives as long as the process
     }
-    return new quorvel::batch::PdfSheets(fd);
+    return new quorvel::batch::PdfSheets(fd, jobs);
 }

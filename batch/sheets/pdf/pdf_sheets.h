@@ -3,36 +3,60 @@
 // The result sheets of a run as one PDF file, a page or two a sheet.
 
 #include <QFile>
-#include <QPdfWriter>
+#include <QString>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
+#include "pdf_document.h"
+#include "pdf_page_recorder.h"
+#include "pieces_in_flight.h"
 #include "sheet_file.h"
-#include "sheet_painter.h"
 
 namespace quorvel::batch {
 
 // The result sheets of a run, one after another in one PDF, written to an
-// open file descriptor that the caller owns and puts in place. Needs a
+// open file descriptor that the caller owns and puts in place. Each sheet
+// is painted and its pages deflated on the jobs, and the pages are written
+// in the order the sheets came; the faces go in once, at the end. Needs a
 // QGuiApplication.
 class PdfSheets : public SheetFile {
    public:
-    explicit PdfSheets(int fd);
+    PdfSheets(int fd, unsigned jobs);
+    ~PdfSheets() override;
 
-    void add(const std::string& svg) override;
+    void add(std::function<std::string()> sheet) override;
     bool finish() override;
     int sheets() const override { return sheets_; }
     const std::string& problem() const override { return problem_; }
 
    private:
+    // A sheet on its way: what draws it, then its pages as the file stores
+    // them, or why it has none.
+    struct Piece {
+        std::function<std::string()> sheet;
+        std::vector<std::string> pages;
+        QString problem;
+        bool ranOut = false;
+    };
+    void paint(Piece& piece);
+    void takeOldest();
     void fail(const std::string& problem);
     void ranOut();
 
     QFile file_;
-    std::unique_ptr<QPdfWriter> writer_;
-    std::unique_ptr<sheet::SheetPainter> painter_;
+    std::unique_ptr<sheet::PdfDocument> document_;
+    sheet::PdfFaces faces_;
+    // A recorder and its painter for each piece painted at once, kept from
+    // one piece to the next with the texts they have set.
+    struct Painting;
+    std::mutex paintingsMutex_;
+    std::vector<std::unique_ptr<Painting>> paintings_;
+    std::vector<Painting*> idle_;
     int sheets_ = 0;
     std::string problem_;
+    PiecesInFlight<Piece> pieces_;  // gone first: its jobs use all the above
 };
 
 }  // namespace quorvel::batch

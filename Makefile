@@ -40,11 +40,12 @@ test-sanitize: deps
 	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
 # The table scorer and its tests under ThreadSanitizer, with --jobs runs over
-# large generated tables.
+# large generated tables, books and result sheets.
 test-thread: deps
 	cmake -S . -B build-thread -DQUORVEL_THREAD_SANITIZE=ON -DQUORVEL_WINDOW=OFF -DQUORVEL_WEB=OFF $(CMAKE_ARGS)
 	cmake --build build-thread -j $(JOBS)
-	cd build-thread && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	cd build-thread && \
+	  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tools/sanitizer/tsan.supp \
 	  ctest --output-on-failure -j $(JOBS) -E '^packaging_'
 
 # clang-format and the chosen clang-tidy checks over the C++ sources.

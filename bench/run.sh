@@ -113,16 +113,19 @@ report=$(run_time 5 "$work/1m-whole.csv" "$bin/quorvel-score" --jobs 1 --report 
 echo "without --report ${plain} s; with --report ${report} s: $(ratio "$report" "$plain")x (goal under 1.2)"
 rm -f "$work"/*.csv "$work"/report.svg
 
-echo "== result sheets, one core"
+echo "== result sheets, at one job and at all"
 "$bin/make_table" 1000 mixed >"$work/1k.csv"
 plain=$(run_time 3 "$work/1k.csv" "$bin/quorvel-score" --jobs 1)
-sheets=$(for _ in 1 2 3; do
-    "$bin/measure" "$work/1k.csv" /dev/null "$bin/quorvel-score" --jobs 1 \
-        --sheets "$work/sheets.pdf" --sheet-id id 2>/dev/null | cut -d' ' -f1
-done | median)
+echo "1,000 rows without --sheets: ${plain} s"
+for jobs in 1 "$cores"; do
+    sheets=$(for _ in 1 2 3; do
+        "$bin/measure" "$work/1k.csv" /dev/null "$bin/quorvel-score" --jobs "$jobs" \
+            --sheets "$work/sheets.pdf" --sheet-id id 2>/dev/null | cut -d' ' -f1
+    done | median)
+    echo "  --jobs $jobs: ${sheets} s, $(awk -v s="$sheets" 'BEGIN {printf "%.0f", 1000 / s}') sheets a second"
+done
+echo "  (goal 1000 a second on all cores)"
 pdf_bytes=$(stat -c %s "$work/sheets.pdf")
-echo "1,000 rows: without --sheets ${plain} s; with --sheets ${sheets} s"
-echo "  $(awk -v s="$sheets" 'BEGIN {printf "%.0f", 1000 / s}') sheets a second (goal 1000, on all cores)"
 echo "  $((pdf_bytes / 1000)) bytes a sheet, fonts embedded once (goal under 12000)"
 rm -f "$work"/1k.csv "$work"/sheets.pdf
 

@@ -8,7 +8,6 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPushButton>
@@ -22,6 +21,8 @@
 #include "journal_dialog.h"
 #include "journal_file.h"
 #include "message_box.h"
+#include "pdf_document.h"
+#include "pdf_sheet_pages.h"
 #include "qt_text.h"
 #include "sheet_file_name.h"
 #include "sheet_painter.h"
@@ -194,12 +195,18 @@ void SheetDialog::savePdf() {
     bool written = file.open(QIODevice::WriteOnly);
     QString problem = file.errorString();
     if (written) {
-        QPdfWriter writer(&file);
-        sheet::useSheetPage(writer);
-        writer.setCreator(qt(form::programTitle));
-        sheet::SheetPainter painter(writer);
-        written = painter.add(sheet()) && painter.finish();
-        problem = painter.problem();
+        // The PDF quorvel-score writes of the same sheet.
+        sheet::PdfFaces faces;
+        sheet::PdfSheetPages painting(faces);
+        std::vector<std::string> pages;
+        written = painting.paint(sheet(), pages);
+        problem = painting.problem();
+        sheet::PdfDocument document(file, form::programTitle);
+        for (const std::string& page : pages) document.addPage(page);
+        if (written && !document.finish(faces, painting.shown())) {
+            written = false;
+            problem = file.errorString();
+        }
     }
     if (written) written = file.commit();
     if (!written) {

@@ -130,8 +130,9 @@ std::string trueTypeSubset(const FontTables& tables, const std::vector<bool>& us
 
     std::vector<std::pair<std::string, std::string>> keptTables;
     for (const std::string_view name : embeddedTables) {
-        std::string table = name == "glyf"   ? std::move(newGlyf)
-                            : name == "loca" ? std::move(newLoca)
+        // The few tables made here are small: copied, once each.
+        std::string table = name == "glyf"   ? newGlyf
+                            : name == "loca" ? newLoca
                             : name == "head" ? head
                                              : tables(name);
         if (!table.empty()) keptTables.emplace_back(name, std::move(table));

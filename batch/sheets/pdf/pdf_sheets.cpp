@@ -34,13 +34,6 @@ bool roomForSheets() {
 
 }  // namespace
 
-struct PdfSheets::Painting {
-    explicit Painting(sheet::PdfFaces& faces)
-        : recorder(faces), painter(recorder, [this] { return recorder.newPage(); }) {}
-    sheet::PdfPageRecorder recorder;
-    sheet::SheetPainter painter;
-};
-
 PdfSheets::PdfSheets(int fd, unsigned jobs) : pieces_(startJobPool(jobs)) {
     if (!roomForSheets()) {
         fail("для листов результатов нужно не меньше " + std::to_string(sheetsNeed >> 20) +
@@ -75,22 +68,19 @@ void PdfSheets::ranOut() {
 // On a job: the sheet drawn and painted with a recorder no other job
 // holds, its pages deflated.
 void PdfSheets::paint(Piece& piece) {
-    Painting* painting = nullptr;
+    sheet::PdfSheetPages* painting = nullptr;
     unlessOutOfMemory(
         [&] {
             {
                 const std::lock_guard lock(paintingsMutex_);
                 if (idle_.empty()) {
-                    paintings_.push_back(std::make_unique<Painting>(faces_));
+                    paintings_.push_back(std::make_unique<sheet::PdfSheetPages>(faces_));
                     idle_.push_back(paintings_.back().get());
                 }
                 painting = idle_.back();
                 idle_.pop_back();
             }
-            sheet::SheetPainter& painter = painting->painter;
-            if (!painter.add(piece.sheet()) || !painter.finish()) piece.problem = painter.problem();
-            for (const std::string& page : painting->recorder.takePages())
-                piece.pages.push_back(sheet::storedPage(page));
+            if (!painting->paint(piece.sheet(), piece.pages)) piece.problem = painting->problem();
         },
         [&] { piece.ranOut = true; });
     if (painting != nullptr) {
@@ -132,8 +122,7 @@ bool PdfSheets::finish() {
             while (pieces_.any()) takeOldest();
             if (!problem_.empty() || document_ == nullptr) return;
             sheet::GlyphsShown shown;
-            for (const auto& painting : paintings_)
-                sheet::addShown(shown, painting->recorder.shown());
+            for (const auto& painting : paintings_) sheet::addShown(shown, painting->shown());
             if (!document_->finish(faces_, shown))
                 fail("ошибка записи (" + file_.errorString().toStdString() + ")");
         },

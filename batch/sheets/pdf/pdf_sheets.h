@@ -11,6 +11,7 @@
 
 #include "pdf_document.h"
 #include "pdf_page_recorder.h"
+#include "pdf_sheet_pages.h"
 #include "pieces_in_flight.h"
 #include "sheet_file.h"
 
@@ -48,12 +49,10 @@ class PdfSheets : public SheetFile {
     QFile file_;
     std::unique_ptr<sheet::PdfDocument> document_;
     sheet::PdfFaces faces_;
-    // A recorder and its painter for each piece painted at once, kept from
-    // one piece to the next with the texts they have set.
-    struct Painting;
+    // The pages of each piece painted at once, kept from one to the next.
     std::mutex paintingsMutex_;
-    std::vector<std::unique_ptr<Painting>> paintings_;
-    std::vector<Painting*> idle_;
+    std::vector<std::unique_ptr<sheet::PdfSheetPages>> paintings_;
+    std::vector<sheet::PdfSheetPages*> idle_;
     int sheets_ = 0;
     std::string problem_;
     PiecesInFlight<Piece> pieces_;  // gone first: its jobs use all the above

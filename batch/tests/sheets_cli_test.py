@@ -178,6 +178,23 @@ class Sheets(unittest.TestCase):
             kept = sum(1 for name in order if glyf[name].numberOfContours != 0)
             self.assertLess(kept, len(order) / 3)
 
+    def test_a_code_in_letters_the_sheets_face_lacks_is_shown_in_a_face_that_has_them(self):
+        armenian = subprocess.run(["fc-list", ":charset=531", "file"], capture_output=True,
+                                  text=True).stdout.split()
+        if not [face for face in armenian if face.endswith((".ttf:", ".ttf"))]:
+            self.skipTest("no TrueType face with Armenian letters")
+        table = self.work / "armenian.csv"
+        table.write_text(HEADER + "\nԱրամ-7;M;30;" + ";".join(["5"] * 16) + "\n", encoding="utf-8")
+        pdf = self.work / "armenian.pdf"
+        self.assertEqual(run("--sheets", str(pdf), "--sheet-id", "code", str(table)).returncode, 0)
+        self.assertIn("Արամ-7", pdf_text(pdf, 1))
+        fonts = subprocess.run(["pdffonts", str(pdf)], capture_output=True, text=True,
+                               check=True).stdout.splitlines()[2:]
+        others = [font for font in fonts if "PTSans" not in font]
+        self.assertTrue(others, fonts)
+        for font in others:
+            self.assertEqual(font.split()[-5], "yes", font)  # embedded
+
     def test_every_sheet_says_how_its_axes_read(self):
         # Both sexes, codes of one to several lines.
         rows = [HEADER] + [";".join([f"{'Код-' * (i % 40)}{i}", "MF"[i % 2], "30", *["5"] * 16])

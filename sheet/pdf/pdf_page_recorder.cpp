@@ -1,5 +1,6 @@
 #include "pdf_page_recorder.h"
 
+#include <QFontDatabase>
 #include <QPaintEngine>
 #include <QPainterPath>
 #include <QTextItem>
@@ -131,38 +132,32 @@ class PdfPageEngine : public QPaintEngine {
         const QPen& pen = state->pen();
         if (pen.style() == Qt::NoPen) return;
         const QFont font = item.font();
-        const auto& [face, raw] = faceOf(font);
-        const QString text = item.text();
-        const QList<quint32> glyphs = raw.glyphIndexesForString(text);
-        if (glyphs.isEmpty()) return;
-        const QList<uint> characters = text.toUcs4();
-        std::vector<char32_t>& shown = shown_[std::size_t(face)];
-        for (qsizetype i = 0; i < glyphs.size(); ++i) {
-            const quint32 glyph = glyphs[i];
-            if (glyph >= shown.size()) shown.resize(glyph + 1, 0);
-            const char32_t c = characters.size() == glyphs.size() ? characters[i] : U'\uFFFD';
-            if (c != 0 && (shown[glyph] == 0 || c < shown[glyph])) shown[glyph] = c;
-        }
+        const QList<uint> characters = item.text().toUcs4();
+        if (characters.isEmpty()) return;
 
         setColour(fill_, colourOf(pen.color()), "rg\n");
         page_ += "BT\n";
-        const double size =
-            font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * unitsPerInch / 72.0;
-        if (face != textFace_ || size != textSize_) {
-            page_ += "/F" + std::to_string(face) + ' ';
-            appendNumber(page_, size);
-            page_ += "Tf\n";
-            textFace_ = face;
-            textSize_ = size;
-        }
         // The glyphs upright on a page whose y grows down.
         const QTransform& to = state->transform();
         const QPointF origin = to.map(at);
         for (const double part : {to.m11(), to.m12(), -to.m21(), -to.m22(), origin.x(), origin.y()})
             appendNumber(page_, part);
-        page_ += "Tm\n<";
-        for (const quint32 glyph : glyphs) appendHex4(page_, glyph);
-        page_ += "> Tj\nET\n";
+        page_ += "Tm\n";
+        const double size =
+            font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * unitsPerInch / 72.0;
+        // A run of characters at a time in the face that has them: the
+        // sheet's own where it can, else another of the system's.
+        for (qsizetype from = 0; from < characters.size();) {
+            const UsedFace& face = faceFor(font, characters[from]);
+            qsizetype to = from + 1;
+            while (to < characters.size() && &faceFor(font, characters[to]) == &face) ++to;
+            showRun(
+                face, size,
+                QString::fromUcs4(reinterpret_cast<const char32_t*>(characters.constData()) + from,
+                                  to - from));
+            from = to;
+        }
+        page_ += "ET\n";
     }
 
     std::vector<std::string> takePages() { return std::exchange(pages_, {}); }
@@ -178,10 +173,60 @@ class PdfPageEngine : public QPaintEngine {
     const UsedFace& faceOf(const QFont& font) {
         for (const auto& [used, face] : usedFaces_)
             if (used == font) return face;
-        QRawFont raw = QRawFont::fromFont(font);
+        return usedFaces_.emplace_back(font, used(QRawFont::fromFont(font))).second;
+    }
+
+    UsedFace used(const QRawFont& raw) {
         const int number = faces_.number(raw);
         if (shown_.size() <= std::size_t(number)) shown_.resize(std::size_t(number) + 1);
-        return usedFaces_.emplace_back(font, UsedFace{number, raw}).second;
+        return {number, raw};
+    }
+
+    // The face that shows a character in a font: the font's own, or the
+    // first of the system's faces for a writing system that has it (and
+    // that can be embedded as it is: TrueType outlines). Where none has
+    // it, the font's own shows its glyph for a character it lacks.
+    const UsedFace& faceFor(const QFont& font, char32_t c) {
+        const UsedFace& own = faceOf(font);
+        if (own.raw.supportsCharacter(c) || c < 0x20) return own;
+        const auto key = std::pair{&own, c};
+        if (const auto found = fallbacks_.find(key); found != fallbacks_.end())
+            return found->second ? *found->second : own;
+        const UsedFace* fallback = nullptr;
+        for (const QFontDatabase::WritingSystem system : QFontDatabase::writingSystems()) {
+            const QRawFont raw = QRawFont::fromFont(font, system);
+            if (!raw.isValid() || !raw.supportsCharacter(c) || raw.fontTable("glyf").isEmpty())
+                continue;
+            fallback = &otherFaces_.emplace_back(used(raw));
+            break;
+        }
+        fallbacks_.emplace(key, fallback);
+        return fallback ? *fallback : own;
+    }
+
+    // Characters in one face, from where the text stands.
+    void showRun(const UsedFace& face, double size, const QString& text) {
+        const QList<quint32> glyphs = face.raw.glyphIndexesForString(text);
+        const QList<uint> characters = text.toUcs4();
+        std::vector<char32_t>& shown = shown_[std::size_t(face.number)];
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            const quint32 glyph = glyphs[i];
+            if (glyph >= shown.size()) shown.resize(glyph + 1, 0);
+            // A glyph for no character copies out as the replacement character.
+            const char32_t c =
+                glyph != 0 && characters.size() == glyphs.size() ? characters[i] : U'\uFFFD';
+            if (shown[glyph] == 0 || c < shown[glyph]) shown[glyph] = c;
+        }
+        if (face.number != textFace_ || size != textSize_) {
+            page_ += "/F" + std::to_string(face.number) + ' ';
+            appendNumber(page_, size);
+            page_ += "Tf\n";
+            textFace_ = face.number;
+            textSize_ = size;
+        }
+        page_ += '<';
+        for (const quint32 glyph : glyphs) appendHex4(page_, glyph);
+        page_ += "> Tj\n";
     }
 
     void startPage() {
@@ -255,6 +300,8 @@ class PdfPageEngine : public QPaintEngine {
 
     PdfFaces& faces_;
     std::deque<std::pair<QFont, UsedFace>> usedFaces_;  // never moved, once found
+    std::deque<UsedFace> otherFaces_;                   // the system's, for what those lack
+    std::map<std::pair<const UsedFace*, char32_t>, const UsedFace*> fallbacks_;
     GlyphsShown shown_;
     std::string page_;
     std::vector<std::string> pages_;

@@ -201,7 +201,11 @@ void SheetDialog::savePdf() {
         std::vector<std::string> pages;
         written = painting.paint(sheet(), pages);
         problem = painting.problem();
-        sheet::PdfDocument document(file, form::programTitle);
+        sheet::PdfDocument document(
+            [&file](std::string_view bytes) {
+                return file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+            },
+            form::programTitle);
         for (const std::string& page : pages) document.addPage(page);
         if (written && !document.finish(faces, painting.shown())) {
             written = false;

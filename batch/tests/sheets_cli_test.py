@@ -8,6 +8,7 @@ sheet's type as the arguments."""
 import os
 import pathlib
 import re
+import resource
 import subprocess
 import sys
 import tempfile
@@ -405,6 +406,23 @@ class SheetsUnderLimits(unittest.TestCase):
         self.assertLess(peaks["1", 1500], 50_000)
         for jobs in ("1", "15"):
             self.assertLess(peaks[jobs, 1500] - peaks[jobs, 300], 5_000, (jobs, peaks))
+
+    def test_a_file_past_the_size_limit_is_one_line_and_the_table_whole_at_any_jobs(self):
+        self.table.write_text(many_rows(200))
+        plain = run(str(self.table)).stdout
+        pdf = self.work / "s.pdf"
+        for jobs in ("1", "15"):
+            with self.subTest(jobs=jobs):
+                done = subprocess.run(
+                    [SCORER, "--jobs", jobs, str(self.table), "--sheets", str(pdf)],
+                    capture_output=True,
+                    preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (100_000, 100_000)))
+                self.assertEqual(done.returncode, 2)
+                self.assertEqual(done.stdout, plain)
+                lines = done.stderr.decode().splitlines()
+                self.assertEqual(len(lines), 1, lines)
+                self.assertTrue(lines[0].startswith(f"quorvel-score: {pdf}: ошибка записи ("), lines)
+                self.assertFalse(pdf.exists())
 
     def test_an_address_space_limit_never_crashes_and_jobs_do_not_matter(self):
         self.table.write_text(many_rows(300))

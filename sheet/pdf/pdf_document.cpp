@@ -60,8 +60,8 @@ std::string storedPage(std::string_view content) {
     return deflated(content);
 }
 
-PdfDocument::PdfDocument(QIODevice& out, std::string_view creator)
-    : out_(out), offsets_(infoObject, 0) {
+PdfDocument::PdfDocument(Write out, std::string_view creator)
+    : out_(std::move(out)), offsets_(infoObject, 0) {
     // Binary bytes in the comment tell a reader the file is not text.
     write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     offsets_[catalogObject - 1] = written_ + buffer_.size();
@@ -205,9 +205,7 @@ void PdfDocument::write(std::string_view bytes) {
 }
 
 bool PdfDocument::flush() {
-    if (!failed_ && !buffer_.empty() &&
-        out_.write(buffer_.data(), qint64(buffer_.size())) != qint64(buffer_.size()))
-        failed_ = true;
+    if (!failed_ && !buffer_.empty() && !out_(buffer_)) failed_ = true;
     written_ += buffer_.size();
     buffer_.clear();
     return !failed_;

@@ -3,8 +3,8 @@
 // Recorded pages joined into one PDF file, the faces they show embedded
 // once, at the end.
 
-#include <QIODevice>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,8 +19,10 @@ std::string storedPage(std::string_view content);
 
 class PdfDocument {
    public:
-    // Writes to out, which stays the caller's; creator names the program.
-    PdfDocument(QIODevice& out, std::string_view creator);
+    // Writes its bytes with out (false when they could not be: the
+    // writer says why); creator names the program.
+    using Write = std::function<bool(std::string_view bytes)>;
+    PdfDocument(Write out, std::string_view creator);
 
     // The next page, as storedPage made it.
     void addPage(std::string_view stored);
@@ -38,7 +40,7 @@ class PdfDocument {
     void write(std::string_view bytes);
     bool flush();
 
-    QIODevice& out_;
+    Write out_;
     std::string buffer_;
     std::uint64_t written_ = 0;  // bytes before the buffer's
     bool failed_ = false;

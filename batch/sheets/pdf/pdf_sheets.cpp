@@ -34,14 +34,10 @@ bool roomForSheets() {
 
 }  // namespace
 
-PdfSheets::PdfSheets(int fd, unsigned jobs) : pieces_(startJobPool(jobs)) {
+PdfSheets::PdfSheets(int fd, unsigned jobs) : file_(fd), pieces_(startJobPool(jobs)) {
     if (!roomForSheets()) {
         fail("для листов результатов нужно не меньше " + std::to_string(sheetsNeed >> 20) +
              " МиБ памяти, а ограничение (ulimit -v или -d) оставляет меньше");
-        return;
-    }
-    if (!file_.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
-        fail("не удаётся записать файл (" + file_.errorString().toStdString() + ")");
         return;
     }
     // Here, before any job paints: the faces are the application's.
@@ -49,7 +45,8 @@ PdfSheets::PdfSheets(int fd, unsigned jobs) : pieces_(startJobPool(jobs)) {
         fail("не удаётся загрузить шрифт PT Sans");
         return;
     }
-    document_ = std::make_unique<sheet::PdfDocument>(file_, form::programTitle);
+    document_ = std::make_unique<sheet::PdfDocument>(
+        [this](std::string_view bytes) { return file_.write(bytes); }, form::programTitle);
 }
 
 PdfSheets::~PdfSheets() {
@@ -123,13 +120,9 @@ bool PdfSheets::finish() {
             if (!problem_.empty() || document_ == nullptr) return;
             sheet::GlyphsShown shown;
             for (const auto& painting : paintings_) sheet::addShown(shown, painting->shown());
-            if (!document_->finish(faces_, shown))
-                fail("ошибка записи (" + file_.errorString().toStdString() + ")");
+            if (!document_->finish(faces_, shown)) fail(file_.error());
         },
         [&] { ranOut(); });
-    if (problem_.empty() && (!file_.flush() || file_.error() != QFileDevice::NoError))
-        fail("ошибка записи (" + file_.errorString().toStdString() + ")");
-    file_.close();
     return problem_.empty();
 }
 

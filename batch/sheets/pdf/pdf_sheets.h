@@ -2,13 +2,13 @@
 
 // The result sheets of a run as one PDF file, a page or two a sheet.
 
-#include <QFile>
 #include <QString>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "byte_stream.h"
 #include "pdf_document.h"
 #include "pdf_page_recorder.h"
 #include "pdf_sheet_pages.h"
@@ -46,7 +46,7 @@ class PdfSheets : public SheetFile {
     void fail(const std::string& problem);
     void ranOut();
 
-    QFile file_;
+    FileSink file_;
     std::unique_ptr<sheet::PdfDocument> document_;
     sheet::PdfFaces faces_;
     // The pages of each piece painted at once, kept from one to the next.

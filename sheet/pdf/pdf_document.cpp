@@ -134,15 +134,19 @@ void PdfDocument::writeFace(const PdfFaces::Face& face, const std::vector<char32
           std::to_string(descriptor) + " 0 R /CIDToGIDMap /Identity /W [" + widths +
           "] >>\nendobj\n");
 
+    // A face whose tables do not read is named, not embedded: a reader
+    // shows its own in its place.
+    const std::string subset = trueTypeSubset(face.tables, used);
+    const std::string embedded =
+        subset.empty() ? "" : " /FontFile2 " + std::to_string(file) + " 0 R";
     startObject();
     write("<< /Type /FontDescriptor /FontName /" + name + " /Flags 32 /FontBBox [" +
           inThousandths(metrics.xMin) + " " + inThousandths(metrics.yMin) + " " +
           inThousandths(metrics.xMax) + " " + inThousandths(metrics.yMax) +
           "] /ItalicAngle 0 /Ascent " + inThousandths(metrics.ascent) + " /Descent " +
           inThousandths(metrics.descent) + " /CapHeight " + inThousandths(metrics.ascent) +
-          " /StemV 80 /FontFile2 " + std::to_string(file) + " 0 R >>\nendobj\n");
+          " /StemV 80" + embedded + " >>\nendobj\n");
 
-    const std::string subset = trueTypeSubset(face.tables, used);
     startObject();
     writeStream("/Filter /FlateDecode /Length1 " + std::to_string(subset.size()), deflated(subset));
 

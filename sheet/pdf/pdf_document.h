@@ -26,7 +26,6 @@ class PdfDocument {
 
     // The next page, as storedPage made it.
     void addPage(std::string_view stored);
-    int pages() const { return int(pageObjects_.size()); }
 
     // Ends the file: the faces with the glyphs shown, the page tree, the
     // cross-reference table. False if anything could not be written.

@@ -176,8 +176,13 @@ class Sheets(unittest.TestCase):
                 self.assertNotEqual(outline(c).numberOfContours, 0, c)  # -1: made of others
             for c in "ЩЪZ":  # never on a sheet: left out
                 self.assertEqual(outline(c).numberOfContours, 0, c)
-            kept = sum(1 for name in order if glyf[name].numberOfContours != 0)
-            self.assertLess(kept, len(order) / 3)
+            kept = [name for name in order if glyf[name].numberOfContours != 0]
+            self.assertLess(len(kept), len(order) / 3)
+            # A glyph made of others keeps them.
+            for name in kept:
+                if glyf[name].isComposite():
+                    for part in glyf[name].components:
+                        self.assertNotEqual(glyf[part.glyphName].numberOfContours, 0, name)
 
     def test_a_code_in_letters_the_sheets_face_lacks_is_shown_in_a_face_that_has_them(self):
         armenian = subprocess.run(["fc-list", ":charset=531", "file"], capture_output=True,

@@ -134,6 +134,15 @@ class Sheets(unittest.TestCase):
             files[jobs] = pdf.read_bytes()
         self.assertEqual(files["4"], files["1"])
         self.assertEqual(files["15"], files["1"])
+        # Every object where the cross-reference table says it is.
+        data = files["15"]
+        table = int(data[data.rindex(b"startxref") + 9:].split()[0])
+        lines = data[table:].split(b"\n")
+        self.assertEqual(lines[0], b"xref")
+        count = int(lines[1].split()[1])
+        for number in range(1, count):
+            offset = int(lines[2 + number][:10])
+            self.assertTrue(data[offset:].startswith(b"%d 0 obj" % number), number)
         # A file poppler reads without a complaint, each sheet's code on its own first page.
         pdf = self.work / "jobs15.pdf"
         read = subprocess.run(["pdftotext", "-layout", str(pdf), "-"], capture_output=True, text=True)

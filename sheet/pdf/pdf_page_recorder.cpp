@@ -19,6 +19,11 @@ namespace {
 constexpr int pageWidth = 21000, pageHeight = 29700;
 constexpr int unitsPerInch = 2540;
 
+// A glyph stands for the least of the characters shown with it.
+void showAs(char32_t& shown, char32_t c) {
+    if (c != 0 && (shown == 0 || c < shown)) shown = c;
+}
+
 std::string colourOf(const QColor& colour) {
     std::string out;
     for (const float part : {colour.redF(), colour.greenF(), colour.blueF()})
@@ -65,10 +70,7 @@ void addShown(GlyphsShown& shown, const GlyphsShown& more) {
     for (std::size_t face = 0; face < more.size(); ++face) {
         std::vector<char32_t>& glyphs = shown[face];
         if (glyphs.size() < more[face].size()) glyphs.resize(more[face].size(), 0);
-        for (std::size_t g = 0; g < more[face].size(); ++g) {
-            const char32_t c = more[face][g];
-            if (c != 0 && (glyphs[g] == 0 || c < glyphs[g])) glyphs[g] = c;
-        }
+        for (std::size_t g = 0; g < more[face].size(); ++g) showAs(glyphs[g], more[face][g]);
     }
 }
 
@@ -97,7 +99,7 @@ class PdfPageEngine : public QPaintEngine {
     }
     Type type() const override { return User; }
     void updateState(const QPaintEngineState&) override {}  // read as each shape is drawn
-    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}  // a sheet has none
 
     void drawPath(const QPainterPath& path) override {
         const QTransform& to = state->transform();
@@ -215,7 +217,7 @@ class PdfPageEngine : public QPaintEngine {
             // A glyph for no character copies out as the replacement character.
             const char32_t c =
                 glyph != 0 && characters.size() == glyphs.size() ? characters[i] : U'\uFFFD';
-            if (shown[glyph] == 0 || c < shown[glyph]) shown[glyph] = c;
+            showAs(shown[glyph], c);
         }
         if (face.number != textFace_ || size != textSize_) {
             page_ += "/F" + std::to_string(face.number) + ' ';

@@ -80,7 +80,8 @@ void PdfSheets::paint(Piece& piece) {
             if (!painting->paint(piece.sheet(), piece.pages)) piece.problem = painting->problem();
         },
         [&] { piece.ranOut = true; });
-    if (painting != nullptr) {
+    // One that ran out part way is left as it stands: the sheets stop there.
+    if (painting != nullptr && !piece.ranOut) {
         const std::lock_guard lock(paintingsMutex_);
         idle_.push_back(painting);
     }

@@ -5,6 +5,7 @@ memory that stays flat however many sheets, and limits that never crash it.
 Run by CTest with the scorer's path and the regular and bold faces of the
 sheet's type as the arguments."""
 
+import io
 import os
 import pathlib
 import re
@@ -13,7 +14,6 @@ import subprocess
 import sys
 import tempfile
 import unittest
-import io
 import zlib
 
 from fontTools.ttLib import TTFont

@@ -298,9 +298,18 @@ class SheetDialogTest : public QObject {
         pressCtrlP(window.get());
         QCOMPARE(offered, QString("2026-017 2026-12-24.pdf"));
         QCOMPARE(pdfPages(pdf), 1);
+        QVERIFY(run("pdfinfo", {pdf}).contains("595 x 842"));  // A4
         const QString text = run("pdftotext", {"-layout", pdf, "-"});
         QVERIFY(text.contains("2026-017"));
         QVERIFY(!text.contains("Пояснения к шкалам"));
+        // The sheet's two weights, each embedded once, as quorvel-score embeds them.
+        const QStringList fonts = run("pdffonts", {pdf}).split('\n', Qt::SkipEmptyParts).mid(2);
+        QCOMPARE(fonts.size(), 2);
+        for (const QString& font : fonts) {
+            QVERIFY2(font.contains("PTSans"), qPrintable(font));
+            const QStringList columns = font.split(' ', Qt::SkipEmptyParts);
+            QVERIFY2(columns.size() >= 5 && columns[columns.size() - 5] == "yes", qPrintable(font));
+        }
     }
 
     // «В журнал…» adds the examination; a year later the journal gives the

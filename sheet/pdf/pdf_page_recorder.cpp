@@ -149,10 +149,11 @@ class PdfPageEngine : public QPaintEngine {
             font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * unitsPerInch / 72.0;
         // A run of characters at a time in the face that has them: the
         // sheet's own where it can, else another of the system's.
+        const UsedFace& own = faceOf(font);
         for (qsizetype from = 0; from < characters.size();) {
-            const UsedFace& face = faceFor(font, characters[from]);
+            const UsedFace& face = faceFor(own, font, characters[from]);
             qsizetype to = from + 1;
-            while (to < characters.size() && &faceFor(font, characters[to]) == &face) ++to;
+            while (to < characters.size() && &faceFor(own, font, characters[to]) == &face) ++to;
             showRun(
                 face, size,
                 QString::fromUcs4(reinterpret_cast<const char32_t*>(characters.constData()) + from,
@@ -184,12 +185,11 @@ class PdfPageEngine : public QPaintEngine {
         return {number, raw};
     }
 
-    // The face that shows a character in a font: the font's own, or the
-    // first of the system's faces for a writing system that has it (and
-    // that can be embedded as it is: TrueType outlines). Where none has
-    // it, the font's own shows its glyph for a character it lacks.
-    const UsedFace& faceFor(const QFont& font, char32_t c) {
-        const UsedFace& own = faceOf(font);
+    // The face that shows a character in a font whose own face is own: that
+    // one, or the first of the system's faces for a writing system that has
+    // it (and that can be embedded as it is: TrueType outlines). Where none
+    // has it, the font's own shows its glyph for a character it lacks.
+    const UsedFace& faceFor(const UsedFace& own, const QFont& font, char32_t c) {
         if (own.raw.supportsCharacter(c) || c < 0x20) return own;
         const auto key = std::pair{&own, c};
         if (const auto found = fallbacks_.find(key); found != fallbacks_.end())

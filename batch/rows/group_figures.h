@@ -10,12 +10,14 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "plain_bytes.h"
 #include "row_figures.h"
 
 namespace quorvel::batch {
@@ -52,6 +54,22 @@ class RunningMoments {
     // The sample's standard deviation (n - 1); 0 for one value.
     double sd(std::size_t i) const;
 
+    // As plain bytes, for another copy of the program to join to its own.
+    void save(PlainBytesOut& out) const {
+        out.number(count_);
+        for (std::size_t i = 0; i < quantities; ++i) {
+            out.real(mean_[i]);
+            out.real(squares_[i]);
+        }
+    }
+    void load(PlainBytesIn& in) {
+        count_ = in.number();
+        for (std::size_t i = 0; i < quantities; ++i) {
+            mean_[i] = in.real();
+            squares_[i] = in.real();
+        }
+    }
+
    private:
     std::size_t count_ = 0;
     std::array<double, quantities> mean_{}, squares_{};
@@ -83,6 +101,9 @@ class GroupFigures {
     void join(const GroupFigures& later);
     const std::array<OfSex, 2>& sexes() const { return sexes_; }  // men, women
 
+    void save(PlainBytesOut& out) const;
+    void load(PlainBytesIn& in);
+
    private:
     std::array<OfSex, 2> sexes_;
 };
@@ -106,6 +127,12 @@ class TableFigures {
     // How many groups past the limit, and whether there were more than were kept.
     std::size_t pastLimit() const { return pastLimit_.size(); }
     bool pastLimitUncounted() const { return pastLimit_.size() >= countedPastLimit; }
+
+    // As plain bytes, for another copy of the program (the page's workers
+    // each sum their own blocks) to join in table order; nothing where the
+    // bytes are not such figures.
+    void save(PlainBytesOut& out) const;
+    static std::optional<TableFigures> load(PlainBytesIn& in);
 
    private:
     static constexpr std::size_t countedPastLimit = 10000;

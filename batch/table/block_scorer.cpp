@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <variant>
 
 #include "display_score.h"
 #include "number_text.h"
@@ -247,5 +248,29 @@ std::size_t BlockScorer::scorePlainRow(std::string_view text, std::size_t at, st
     out.append(p, lineEnd);
     return std::size_t(p - begin) + lineEnd;
 }
+
+std::unique_ptr<FormedScorer> FormedScorer::make(BlockForm form,
+                                                 std::optional<SheetColumns> sheets) {
+    std::variant<ColumnMap, std::string> columns = mapColumns(form.header);
+    if (!std::holds_alternative<ColumnMap>(columns)) return nullptr;
+    return std::unique_ptr<FormedScorer>(
+        new FormedScorer(std::move(form), std::move(std::get<ColumnMap>(columns)), sheets));
+}
+
+FormedScorer::FormedScorer(BlockForm form, ColumnMap columns, std::optional<SheetColumns> sheets)
+    : form_(std::move(form)),
+      columns_(std::move(columns)),
+      layout_(layOut(form_.header, form_.raw)),
+      sheets_(sheets),
+      scorer_({.delimiter = form_.delimiter,
+               .rawMark = form_.rawMark,
+               .columns = columns_,
+               .headerWidth = form_.header.size(),
+               .layout = layout_,
+               .sheets = sheets_,
+               .figures = form_.figures,
+               .groupColumn = form_.groupColumn,
+               .listRefusals = form_.listRefusals,
+               .plainRowShortcut = form_.plainRowShortcut}) {}
 
 }  // namespace quorvel::batch

@@ -4,12 +4,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "column_map.h"
+#include "result_columns.h"
 #include "row_scoring.h"
 #include "sheet_columns.h"
 #include "table_reader.h"
@@ -127,6 +130,51 @@ class BlockScorer {
     std::vector<std::size_t> slots_;  // the result each output column holds, or noResult
     const std::vector<ResultColumn>& results_ = resultColumns();
     std::vector<bool> checkQuotes_;  // by result: whether its fields may need quotes
+};
+
+}  // namespace quorvel::batch
+
+namespace quorvel::batch {
+
+// What a table's blocks are scored for, in plain values: its header as it
+// names its columns, and the run's choices. A scorer made from it scores
+// blocks as the run's own does, wherever it is made (the page's workers
+// each make one from the form the run hands them).
+struct BlockForm {
+    char delimiter = ';';
+    char rawMark = ',';
+    std::vector<std::string> header;
+    bool raw = false;
+    bool figures = false;
+    std::optional<std::size_t> groupColumn;
+    bool listRefusals = false;
+    bool plainRowShortcut = true;
+};
+
+// A block scorer with what it holds on to: the column map and the layout of
+// the results that its form makes.
+class FormedScorer {
+   public:
+    // Nothing where the form's header does not name every required column;
+    // with sheets, the scored rows' result sheets are kept too.
+    static std::unique_ptr<FormedScorer> make(BlockForm form,
+                                              std::optional<SheetColumns> sheets = {});
+
+    FormedScorer(const FormedScorer&) = delete;
+    FormedScorer& operator=(const FormedScorer&) = delete;
+
+    const BlockForm& form() const { return form_; }
+    const ResultLayout& layout() const { return layout_; }
+    const BlockScorer& scorer() const { return scorer_; }
+
+   private:
+    FormedScorer(BlockForm form, ColumnMap columns, std::optional<SheetColumns> sheets);
+
+    BlockForm form_;
+    ColumnMap columns_;
+    ResultLayout layout_;
+    std::optional<SheetColumns> sheets_;
+    BlockScorer scorer_;  // holds references to the members above
 };
 
 }  // namespace quorvel::batch

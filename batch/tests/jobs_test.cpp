@@ -1,16 +1,19 @@
 // The same table gives the same bytes, messages and exit status whatever
 // the number of jobs and however small the blocks, so that record
 // boundaries, quoted line breaks, CR LF pairs and error rows fall on the
-// edges of blocks.
+// edges of blocks; and the same where its blocks go as bytes to a scorer
+// made elsewhere from the run's form and come back, as in the page.
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 
+#include "block_transfer.h"
 #include "breaking_source.h"
 #include "score_table.h"
 #include "table_fixtures.h"
+#include "table_run.h"
 
 namespace quorvel::batch {
 namespace {
@@ -20,6 +23,10 @@ struct Outcome {
     std::string out;
     std::string err;
     friend bool operator==(const Outcome&, const Outcome&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
+        return out << "status " << outcome.status << ", errors " << outcome.err << ", output\n"
+                   << outcome.out;
+    }
 };
 
 Outcome run(const std::string& table, const ScoreOptions& options) {
@@ -57,6 +64,78 @@ class SheetOrder : public SheetSink {
     std::vector<std::string> ages;
 };
 
+// The report's figures and rows as a run hands them on.
+class ReportCollector : public FiguresSink, public RowReport {
+   public:
+    void add(const RowFigures& row) override { figures.add(row); }
+    void join(const TableFigures& later) override { figures.join(later); }
+    void rows(std::size_t scored,
+              const std::vector<std::pair<std::size_t, std::string>>& refused) override {
+        rowsScored += scored;
+        refusals.insert(refusals.end(), refused.begin(), refused.end());
+    }
+    // Every figure, exactly (a double as its bits).
+    std::string figureText() const {
+        std::ostringstream text;
+        text << std::hexfloat;
+        const auto describe = [&text](const GroupFigures& group) {
+            for (const GroupFigures::OfSex& sex : group.sexes()) {
+                text << sex.moments.count() << ' ' << sex.youngest << ' ' << sex.oldest << ' '
+                     << sex.maleVerdicts << ':';
+                for (std::size_t i = 0; i < RowFigures::averaged; ++i)
+                    text << ' ' << sex.moments.mean(i) << ' ' << sex.moments.sd(i);
+                for (std::size_t i = 0; i < 6; ++i)
+                    for (const auto& [score, count] : sex.counts(i))
+                        text << ' ' << score << 'x' << count;
+                text << '\n';
+            }
+        };
+        describe(figures.whole());
+        for (const auto& [name, group] : figures.groups()) {
+            text << name << '\n';
+            describe(group);
+        }
+        text << figures.pastLimit() << '\n';
+        return text.str();
+    }
+    TableFigures figures{true};
+    std::size_t rowsScored = 0;
+    std::vector<std::pair<std::size_t, std::string>> refusals;
+};
+
+// The run's blocks handed across as bytes to a scorer made from its form's
+// bytes, and their scoring handed back the same way.
+Outcome runElsewhere(const std::string& table, const ScoreOptions& options) {
+    Outcome result;
+    StringSource source(table);
+    StringSink sink;
+    StringErrors err;
+    const std::string name = "t.csv";
+    TableRun run(source, sink, err, name, options);
+    std::optional<int> ended = run.start();
+    if (!ended) {
+        const std::optional<BlockForm> form = formFromBytes(formBytes(run.formed().form()));
+        const std::unique_ptr<FormedScorer> scorer = form ? FormedScorer::make(*form) : nullptr;
+        if (!scorer) ADD_FAILURE() << "the form did not come back";
+        while (scorer && !ended) {
+            const std::optional<Block> block = run.nextBlock();
+            if (!block) break;
+            const std::optional<Block> across = blockFromBytes(blockBytes(*block));
+            std::optional<ScoredBlock> scored =
+                scoredFromBytes(scoredBytes(scorer->scorer().score(*across)));
+            if (!scored) {
+                ADD_FAILURE() << "a scored block did not come back";
+                break;
+            }
+            ended = run.take(*scored);
+        }
+    }
+    result.status = ended ? *ended : run.finish();
+    result.out = sink.bytes();
+    result.err = err.str();
+    return result;
+}
+
 class JobsTest : public ::testing::TestWithParam<std::pair<std::string, std::string>> {};
 
 TEST_P(JobsTest, OutputDoesNotDependOnJobsOrBlocks) {
@@ -86,6 +165,65 @@ TEST_P(JobsTest, SheetsComeInTableOrderFromBlocksCutAtTheirMost) {
                 << jobs << " jobs, blocks of " << block;
             EXPECT_EQ(sheets.ages, inOrder.ages) << jobs << " jobs, blocks of " << block;
         }
+    }
+}
+
+TEST_P(JobsTest, BlocksScoredElsewhereGiveTheSameOutputAndReport) {
+    const std::string& table = GetParam().second;
+    ReportCollector report;
+    const Outcome expected =
+        run(table, {.figures = &report, .groupColumn = "sex", .report = &report});
+    for (const std::size_t block : {std::size_t(1), std::size_t(64), std::size_t(4096)}) {
+        for (const bool raw : {false, true}) {
+            ReportCollector here, there;
+            const ScoreOptions options{.raw = raw,
+                                       .blockSize = block,
+                                       .figures = &here,
+                                       .groupColumn = "sex",
+                                       .report = &here};
+            ScoreOptions elsewhere = options;
+            elsewhere.figures = &there;
+            elsewhere.report = &there;
+            const Outcome scoredHere = run(table, options);
+            if (!raw) {
+                EXPECT_EQ(scoredHere, expected);
+            }
+            EXPECT_EQ(runElsewhere(table, elsewhere), scoredHere) << "blocks of " << block;
+            EXPECT_EQ(there.figureText(), here.figureText()) << "blocks of " << block;
+            EXPECT_EQ(there.rowsScored, here.rowsScored);
+            EXPECT_EQ(there.refusals, here.refusals);
+        }
+    }
+}
+
+// Bytes cut short or run on are refused, never read past.
+TEST(Jobs, BlocksHandedAcrossRefuseBytesCutShortOrRunOn) {
+    const std::string table = mixedTable(40);
+    StringSource source(table);
+    StringSink sink;
+    StringErrors err;
+    ReportCollector report;
+    const std::string name = "t.csv";
+    TableRun run(source, sink, err, name,
+                 {.figures = &report, .groupColumn = "sex", .report = &report});
+    ASSERT_FALSE(run.start());
+    const std::string form = formBytes(run.formed().form());
+    const std::optional<Block> block = run.nextBlock();
+    ASSERT_TRUE(block);
+    const ScoredBlock scored = run.formed().scorer().score(*block);
+    ASSERT_FALSE(scored.refusals.empty());
+    const std::string bytes[] = {form, blockBytes(*block), scoredBytes(scored)};
+    for (std::size_t kind = 0; kind < 3; ++kind) {
+        const auto comesBack = [kind](std::string_view given) {
+            return kind == 0   ? formFromBytes(given).has_value()
+                   : kind == 1 ? blockFromBytes(given).has_value()
+                               : scoredFromBytes(given).has_value();
+        };
+        EXPECT_TRUE(comesBack(bytes[kind])) << kind;
+        for (std::size_t cut = 0; cut < bytes[kind].size(); ++cut)
+            EXPECT_FALSE(comesBack(std::string_view(bytes[kind]).substr(0, cut)))
+                << kind << ' ' << cut;
+        EXPECT_FALSE(comesBack(bytes[kind] + '\0')) << kind;
     }
 }
 

@@ -79,7 +79,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <map>
+#include <memory>
 #include <new>
 #include <optional>
 #include <span>
@@ -88,6 +90,7 @@
 #include <utility>
 #include <variant>
 
+#include "block_transfer.h"
 #include "byte_stream.h"
 #include "commands.h"
 #include "journal_books.h"
@@ -98,6 +101,7 @@
 #include "result_sheet.h"
 #include "score_table.h"
 #include "score_workbook.h"
+#include "table_run.h"
 #include "xml_events.h"
 #include "xml_markup_parser.h"
 
@@ -562,21 +566,140 @@ class PageGroupReport {
 
 }  // namespace
 
-QUORVEL_EXPORT(quorvel_score_table) int quorvelScoreTable(std::size_t length, int raw, int report) {
-    std::string_view fields[3];
-    if (!requestFieldsOf(length, fields)) return 2;
-    const std::string name(fields[0]);
-    firstLineUnsent = 1;
+namespace {
+
+// The table being scored, between the calls that take its steps: what it
+// reads and writes through the imports, its report, its run.
+struct PageTable {
+    PageTable(std::string_view name, bool raw, bool report, std::string_view groupBy,
+              std::string_view madeOn)
+        : name(name), madeOn(madeOn), grouped(report, options, groupBy) {
+        firstLineUnsent = 1;
+        options.raw = raw;
+    }
+    // The run's exit status, with what quorvel-score would print and the report.
+    int end(int status) {
+        answer = err.str();
+        grouped.finish(status, name, madeOn, options.groupColumn);
+        return status;
+    }
+
+    const std::string name, madeOn;
     PageSource source;
     PageSink sink;
     PageReport progress;
     quorvel::batch::StringErrors err;
-    quorvel::batch::ScoreOptions options{.raw = raw != 0, .report = &progress};
-    PageGroupReport grouped(report != 0, options, fields[1]);
-    const int status = quorvel::batch::scoreTable(source, sink, err, name, options);
-    answer = err.str();
-    grouped.finish(status, name, fields[2], options.groupColumn);
-    return status;
+    quorvel::batch::ScoreOptions options{.report = &progress};
+    PageGroupReport grouped;
+    // Made only for a run taken a step at a time: it starts reading as it is made.
+    std::optional<quorvel::batch::TableRun> run;
+};
+
+std::optional<PageTable> pageTable;
+// The first lines of its blocks handed out and not yet taken, in order.
+std::deque<std::size_t> blocksOut;
+
+// The table of a request: its file name, its report's group column or "",
+// the day the report is made.
+bool startPageTable(std::size_t length, int raw, int report) {
+    std::string_view fields[3];
+    if (!requestFieldsOf(length, fields)) return false;
+    pageTable.emplace(fields[0], raw != 0, report != 0, fields[1], fields[2]);
+    blocksOut.clear();
+    return true;
+}
+
+constexpr int goOn = -1;
+
+// The earliest block not yet taken, as a block that stops the run where it
+// begins: the rows before it are written.
+quorvel::batch::ScoredBlock faultAt(std::string_view why) {
+    quorvel::batch::ScoredBlock faulty;
+    faulty.nextLine = blocksOut.empty() ? 0 : blocksOut.front();
+    faulty.problem.emplace(faulty.nextLine, std::string(why) + "; строки до этой записаны");
+    return faulty;
+}
+
+int take(quorvel::batch::ScoredBlock& scored) {
+    if (!blocksOut.empty()) blocksOut.pop_front();
+    const std::optional<int> ended = pageTable->run->take(scored);
+    return ended ? pageTable->end(*ended) : goOn;
+}
+
+// A worker's scorer, for the form it was given.
+std::unique_ptr<quorvel::batch::FormedScorer> blockScorer;
+
+}  // namespace
+
+QUORVEL_EXPORT(quorvel_score_table) int quorvelScoreTable(std::size_t length, int raw, int report) {
+    if (!startPageTable(length, raw, report)) return 2;
+    PageTable& table = *pageTable;
+    return table.end(
+        quorvel::batch::scoreTable(table.source, table.sink, table.err, table.name, table.options));
+}
+
+// A table scored a step at a time, its blocks by the page's other workers,
+// each with a module of its own. quorvel_table_start takes what
+// quorvel_score_table takes and answers -1 with the form of the table's
+// blocks (the bytes a worker's quorvel_block_form takes), or the exit
+// status where the run ends at its header. Then quorvel_table_next_block
+// answers 1 with the next block's bytes (for a worker's quorvel_score_block),
+// 0 at the end of the table; quorvel_table_take takes the bytes a worker
+// answered for the earliest block not yet taken, quorvel_table_fault the
+// one line why a worker could not score it; each answers -1 to go on or the
+// exit status. After the last block quorvel_table_finish answers the exit
+// status. Every step reads, writes and reports as quorvel_score_table does.
+QUORVEL_EXPORT(quorvel_table_start) int quorvelTableStart(std::size_t length, int raw, int report) {
+    if (!startPageTable(length, raw, report)) return 2;
+    PageTable& table = *pageTable;
+    quorvel::batch::TableRun& run =
+        table.run.emplace(table.source, table.sink, table.err, table.name, table.options);
+    if (const std::optional<int> ended = run.start()) return table.end(*ended);
+    answer = quorvel::batch::formBytes(run.formed().form());
+    return goOn;
+}
+
+QUORVEL_EXPORT(quorvel_table_next_block) int quorvelTableNextBlock() {
+    std::optional<quorvel::batch::Block> block = pageTable->run->nextBlock();
+    if (!block) return 0;
+    blocksOut.push_back(block->firstLine);
+    answer = quorvel::batch::blockBytes(*block);
+    return 1;
+}
+
+QUORVEL_EXPORT(quorvel_table_take) int quorvelTableTake(std::size_t length) {
+    std::optional<quorvel::batch::ScoredBlock> scored =
+        quorvel::batch::scoredFromBytes(std::string_view(request).substr(0, length));
+    if (!scored) scored = faultAt("блок таблицы пришёл повреждённым");
+    return take(*scored);
+}
+
+QUORVEL_EXPORT(quorvel_table_fault) int quorvelTableFault(std::size_t length) {
+    quorvel::batch::ScoredBlock faulty = faultAt(std::string_view(request).substr(0, length));
+    return take(faulty);
+}
+
+QUORVEL_EXPORT(quorvel_table_finish) int quorvelTableFinish() {
+    return pageTable->end(pageTable->run->finish());
+}
+
+// A worker's scorer for the blocks of a table of that form (the request's
+// bytes); 0 where the form cannot be read.
+QUORVEL_EXPORT(quorvel_block_form) int quorvelBlockForm(std::size_t length) {
+    blockScorer.reset();
+    if (auto form = quorvel::batch::formFromBytes(std::string_view(request).substr(0, length)))
+        blockScorer = quorvel::batch::FormedScorer::make(std::move(*form));
+    return blockScorer ? 1 : 0;
+}
+
+// The block in the request scored: answers 1 with the bytes the table's
+// quorvel_table_take takes, 0 where the block cannot be read.
+QUORVEL_EXPORT(quorvel_score_block) int quorvelScoreBlock(std::size_t length) {
+    std::optional<quorvel::batch::Block> block =
+        quorvel::batch::blockFromBytes(std::string_view(request).substr(0, length));
+    if (!block || !blockScorer) return 0;
+    answer = quorvel::batch::scoredBytes(blockScorer->scorer().score(*block));
+    return 1;
 }
 
 QUORVEL_EXPORT(quorvel_first_line_unsent) std::size_t quorvelFirstLineUnsent() {

@@ -56,6 +56,22 @@ CASES = {
 }
 
 
+def long_table(rows, broken_at=None):
+    """A table of many rows, of every kind the program meets: quoted fields
+    over two lines, each line end, refused rows, a group column; with
+    broken_at, a record there that cannot be read."""
+    lines = [";".join([*HEADER, "note", "отдел"])]
+    ends = ["\n", "\r\n", "\n", "\r\n", "\r"]
+    for i in range(rows):
+        factors = [str(1 + (i + f) % 10) + (",5" if f % 3 == 0 and i % 2 else "") for f in range(16)]
+        note = '"две\r\nстроки; ""в кавычках"""' if i % 7 == 0 else "x;лишнее" if i % 11 == 0 else ""
+        age = "15" if i % 13 == 0 else str(16 + i % 40)
+        record = ";".join([f'"{i}"x' if i == broken_at else str(i), "MFмж"[i % 4], age, *factors, note,
+                           "отдел " + "абвг"[i % 4]])
+        lines.append(record + ends[i % len(ends)])
+    return "\n".join(lines[:1]) + "\n" + "".join(lines[1:])
+
+
 def warnings_of(run):
     """The program's lines but the count that ends a run with refused rows
     (the panel shows its counts in its own words), without the program's
@@ -168,6 +184,68 @@ class TablePanel(unittest.TestCase):
         self.assertTrue(outcome["whole"])
         self.assertEqual(outcome["unsent"], outcome["lines"] + 1)
 
+    def test_a_block_its_worker_could_not_score_ends_the_table_after_the_rows_before(self):
+        # The module's steps driven as the reading worker drives them, with
+        # a second instance as the worker scoring blocks: the first block
+        # taken, the second lost (its worker ran out of memory) or come
+        # back damaged.
+        outcome = self.driver.execute_async_script("""
+            const [text, done] = arguments;
+            const input = new TextEncoder().encode(text);
+            const decoder = new TextDecoder();
+            quorvelCore.compiled.then(async (module) => {
+                const instance = async (host) => {
+                    let exports;
+                    exports = (await WebAssembly.instantiate(module, { quorvel: { ...host, ...quorvelCore.noBooks() },
+                        wasi_snapshot_preview1: quorvelCore.systemCalls(() => exports.memory) })).exports;
+                    exports._initialize();
+                    return exports;
+                };
+                const put = (exports, bytes) => {
+                    const at = exports.quorvel_buffer(bytes.length);
+                    new Uint8Array(exports.memory.buffer).set(bytes, at);
+                    return bytes.length;
+                };
+                const answer = (exports) => new Uint8Array(exports.memory.buffer).slice(
+                    exports.quorvel_answer(), exports.quorvel_answer() + exports.quorvel_answer_length());
+                const outcomes = {};
+                for (const ending of ["fault", "damaged"]) {
+                    let table, offset = 0, written = "";
+                    table = await instance({
+                        read_input(at, size) {
+                            const given = Math.min(size, input.length - offset);
+                            new Uint8Array(table.memory.buffer).set(input.subarray(offset, offset + given), at);
+                            offset += given;
+                            return given;
+                        },
+                        write_output(at, size) { written += decoder.decode(new Uint8Array(table.memory.buffer, at, size)); },
+                        rows_scored() {}, row_refused() {},
+                    });
+                    const scorer = await instance({ read_input: () => -1, write_output() {}, rows_scored() {}, row_refused() {} });
+                    const length = quorvelCore.writeFields(table, ["t.csv", "", "25.12.2026"]);
+                    const started = table.quorvel_table_start(length, 0, 0);
+                    const formed = scorer.quorvel_block_form(put(scorer, answer(table)));
+                    const blocks = [1, 2].map(() => table.quorvel_table_next_block() === 1 && answer(table));
+                    scorer.quorvel_score_block(put(scorer, blocks[0]));
+                    const first = table.quorvel_table_take(put(table, answer(scorer)));
+                    const status = ending === "fault"
+                        ? table.quorvel_table_fault(put(table, new TextEncoder().encode("недостаточно памяти")))
+                        : table.quorvel_table_take(put(table, new Uint8Array([1, 2, 3])));
+                    outcomes[ending] = { started, formed, blocks: blocks.every(Boolean), first, status,
+                        message: decoder.decode(answer(table)), lines: written.split("\\n").length - 1 };
+                }
+                done(outcomes);
+            }).catch((error) => done({ error: String(error) }));
+        """, ";".join(HEADER) + "\n" + "".join(f"{i};M;30;{';'.join(ROW)}\n" for i in range(60000)))
+        self.assertNotIn("error", outcome)
+        for ending, why in (("fault", "недостаточно памяти"), ("damaged", "блок таблицы пришёл повреждённым")):
+            with self.subTest(ending):
+                got = outcome[ending]
+                self.assertEqual((got["started"], got["formed"], got["blocks"], got["first"], got["status"]),
+                                 (-1, 1, True, -1, 2), got)
+                self.assertGreater(got["lines"], 1)
+                self.assertEqual(got["message"], f"t.csv:{got['lines'] + 1}: {why}; строки до этой записаны\n")
+
     def test_tables_come_back_as_the_program_writes_them(self):
         for name, data in CASES.items():
             for raw in (False, True):
@@ -179,6 +257,53 @@ class TablePanel(unittest.TestCase):
                     self.assertEqual(base64.b64decode(outcome["table"]), expected)
                     self.assertEqual(outcome["warning"], err)
                     self.assertEqual(outcome["refused"] > 0, status == 1)
+
+    def workers_made(self):
+        """From now on the page's workers are counted: how many, once asked."""
+        self.driver.execute_script("""
+            const Made = window.Worker;
+            window.workersMade = 0;
+            window.Worker = function (...given) { ++window.workersMade; return new Made(...given); };
+        """)
+        return lambda: self.driver.execute_script("return window.workersMade")
+
+    def test_a_long_table_is_scored_on_several_workers_as_the_program_scores_it(self):
+        text = long_table(60000)
+        variants = {"long.csv": (text.rstrip("\r"), "utf-8"), "long-1251.csv": (text, "cp1251")}
+        for name, (content, encoding) in variants.items():
+            data = content.encode(encoding)
+            (self.directory / name).write_bytes(data)
+            for raw in (False, True):
+                with self.subTest(name, raw=raw):
+                    expected, status, err = scored_by_the_program(self.directory, name, raw)
+                    self.assertEqual(status, 1)
+                    made = self.workers_made()
+                    outcome = self.score_in_page(name, data, raw)
+                    self.assertGreater(made(), 2)
+                    self.assertEqual(base64.b64decode(outcome["table"]), expected)
+                    self.assertEqual(outcome["warning"], err)
+                    self.assertGreater(outcome["refused"], 0)
+                    if name == "long.csv":
+                        self.assertIn("не заканчивается переводом строки", outcome["warning"])
+        # Its group report, summed block by block on the workers and joined in order.
+        expected = self.reported_by_the_program("long.csv", "--group-by", "отдел")
+        self.assertIn("Группа «отдел а»", expected)
+        made = self.workers_made()
+        self.assertEqual(self.report_in_page("long.csv", (self.directory / "long.csv").read_bytes(), "отдел"),
+                         expected)
+        self.assertGreater(made(), 2)
+
+    def test_a_long_table_stopped_deep_inside_keeps_the_rows_before_as_the_program_does(self):
+        data = long_table(60000, broken_at=45000).encode()
+        (self.directory / "broken.csv").write_bytes(data)
+        expected, status, err = scored_by_the_program(self.directory, "broken.csv")
+        self.assertEqual(status, 2)
+        made = self.workers_made()
+        outcome = self.score_in_page("broken.csv", data)
+        self.assertGreater(made(), 2)
+        self.assertEqual(outcome["error"], err)
+        self.assertEqual(base64.b64decode(outcome["table"]), expected)
+        self.assertGreater(len(expected), len(data) // 2)
 
     def test_a_scored_table_scored_again_comes_back_as_the_program_writes_it(self):
         (self.directory / "plain.csv").write_bytes(CASES["plain.csv"])
@@ -307,12 +432,12 @@ class TablePanel(unittest.TestCase):
                       self.driver.find_element(By.ID, "tableStatus").text)
 
     def test_progress_moves_the_window_answers_and_cancel_leaves_nothing(self):
-        # About 100 MB, scored for some seconds.
+        # About 300 MB, scored for some seconds.
         path = self.directory / "large.csv"
         with path.open("w", encoding="utf-8") as large:
             large.write(";".join(HEADER) + "\n")
             line = ";".join(["M", "30", *ROW]) + "\n"
-            large.writelines(f"{i}; {line}" for i in range(2_200_000))
+            large.writelines(f"{i}; {line}" for i in range(6_600_000))
         self.driver.find_element(By.ID, "tableFile").send_keys(str(path))
         self.wait_for("return document.getElementById('tableProgress').value > 0")
         # The window scores a person while the table is scored.

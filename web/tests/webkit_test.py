@@ -124,6 +124,26 @@ class TablesInWebKit(unittest.TestCase):
                                       check=False).stdout
         self.assertEqual(scored_in_page("group.csv", table), expected)
 
+    def test_a_long_table_is_scored_on_several_workers_as_quorvel_score_scores_it(self):
+        driver.get(PAGE.as_uri())
+        driver.execute_async_script("quorvel.ready.then(arguments[0])")
+        driver.execute_script("""
+            const Made = window.Worker;
+            window.workersMade = 0;
+            window.Worker = function (...given) { ++window.workersMade; return new Made(...given); };
+        """)
+        row = ";".join(["5", "6", "4", "7", "5", "6", "5", "4", "6", "5", "6", "4", "5", "6", "5", "4"])
+        lines = ["id;Пол;Возраст;A;B;C;E;F;G;H;I;L;M;N;O;Q1;Q2;Q3;Q4;note"]
+        lines += [f"{i};{'мжMF'[i % 4]};{16 + i % 40};{row};{'' if i % 7 else chr(34) + 'две' + chr(10) + 'строки' + chr(34)}"
+                  for i in range(60000)]
+        table = ("\r\n".join(lines) + "\r\n").encode("cp1251")
+        with tempfile.TemporaryDirectory() as directory:
+            (pathlib.Path(directory) / "long.csv").write_bytes(table)
+            expected = subprocess.run([SCORER, "long.csv"], cwd=directory, capture_output=True,
+                                      check=False).stdout
+        self.assertEqual(scored_in_page("long.csv", table), expected)
+        self.assertGreater(driver.execute_script("return window.workersMade"), 2)
+
     def test_a_table_too_large_to_hold_is_refused_before_it_is_read(self):
         # WebKit hands a page opened from a file its tables only whole.
         with tempfile.TemporaryDirectory() as directory:
@@ -307,8 +327,9 @@ def scored_in_page(name, data):
         const [name, data, done] = arguments;
         const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
         quorvel.scoreTable(new File([bytes], name)).then(async ({ table }) => {
+            const scored = new Uint8Array(await table.arrayBuffer());
             let text = "";
-            for (const b of new Uint8Array(await table.arrayBuffer())) text += String.fromCharCode(b);
+            for (let i = 0; i < scored.length; i += 8192) text += String.fromCharCode(...scored.subarray(i, i + 8192));
             done(btoa(text));
         }, (e) => done(String(e)));
     """, name, base64.b64encode(data).decode())

@@ -144,6 +144,10 @@ test("tables come back as quorvel-score writes them", async () => {
             Buffer.from([0xe6]),
             Buffer.from(`;41;${row}\r\n`),
         ]),
+        // Long enough for its blocks to be scored on several workers.
+        "long.csv": Buffer.from(Array.from({ length: 60000 }, (_, i) =>
+            `${i};${"MFмж"[i % 4]};${16 + (i % 40)};${row};${i % 7 ? "" : '"две\r\nстроки"'}\r\n`).join("")
+            .replace(/^/, `${header};note\r\n`)),
     };
     const work = mkdtempSync(join(tmpdir(), "quorvel-firefox-tables-"));
     try {
@@ -151,18 +155,24 @@ test("tables come back as quorvel-score writes them", async () => {
             writeFileSync(join(work, name), bytes);
             let expected;
             try {
-                expected = execFileSync(scorer, [name], { cwd: work, stdio: ["ignore", "pipe", "ignore"] });
+                expected = execFileSync(scorer, [name], { cwd: work, stdio: ["ignore", "pipe", "ignore"], maxBuffer: 64 << 20 });
             } catch (error) {
                 expected = error.stdout;  // some rows refused: status 1
             }
-            const got = await page.evaluate(async (name, data) => {
+            const { got, workers } = await page.evaluate(async (name, data) => {
+                const Made = window.Worker;
+                let workers = 0;
+                window.Worker = function (...given) { ++workers; return new Made(...given); };
                 const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
                 const { table } = await quorvel.scoreTable(new File([bytes], name));
+                window.Worker = Made;
+                const scored = new Uint8Array(await table.arrayBuffer());
                 let text = "";
-                for (const b of new Uint8Array(await table.arrayBuffer())) text += String.fromCharCode(b);
-                return btoa(text);
+                for (let i = 0; i < scored.length; i += 8192) text += String.fromCharCode(...scored.subarray(i, i + 8192));
+                return { got: btoa(text), workers };
             }, name, bytes.toString("base64"));
             assert.deepEqual(Buffer.from(got, "base64"), expected, name);
+            assert.ok(name !== "long.csv" || workers > 2, `${name}: ${workers} workers`);
         }
         // A workbook by openpyxl: the page's book holds quorvel-score's parts, byte for byte.
         const python = "/usr/bin/python3";

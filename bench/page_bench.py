@@ -71,8 +71,9 @@ def browser_memory_kb(driver):
 
 def table_in_page(driver, page, table):
     """Seconds to score the table (or book) in the page, loaded afresh, the
-    browser's peak memory beyond its idle meanwhile, in kB, and the longest
-    wait between the ticks of a 50 ms timer meanwhile, in ms."""
+    browser's peak memory beyond its idle meanwhile, in kB, the longest
+    wait between the ticks of a 50 ms timer meanwhile, in ms, and the bytes
+    of the scored table."""
     driver.get(page.as_uri())
     driver.execute_async_script("quorvel.ready.then(arguments[0])")
     driver.execute_script(
@@ -91,18 +92,46 @@ def table_in_page(driver, page, table):
     sampler = threading.Thread(target=sample)
     sampler.start()
     try:
-        seconds, longest = driver.execute_async_script(
+        seconds, longest, written = driver.execute_async_script(
             "const done = arguments[0]; const file = document.getElementById('benchTable').files[0];"
             "const start = performance.now(); let tick = start, longest = 0;"
             "const timer = setInterval(() => { const now = performance.now();"
             "  longest = Math.max(longest, now - tick); tick = now; }, 50);"
             "const finish = (result) => { clearInterval(timer); done(result); };"
-            "quorvel.scoreTable(file).then(() => finish([(performance.now() - start) / 1000, longest]),"
-            "  (e) => finish([String(e), 0]));")
+            "quorvel.scoreTable(file).then((r) => finish([(performance.now() - start) / 1000, longest, r.table.size]),"
+            "  (e) => finish([String(e), 0, 0]));")
     finally:
         running[0] = False
         sampler.join()
-    return seconds, peak[0] - idle, longest
+    return seconds, peak[0] - idle, longest, written
+
+
+def browser_floor_seconds(driver, page, table, written):
+    """The browser's own floor for the page's table: seconds for a worker to
+    read the file as the page reads it (in 16 MB slices) and to make a Blob
+    of the scored table's size as the page makes it (of 4 MB parts), with
+    no scoring between; the median of three."""
+    times = []
+    for _ in range(3):
+        driver.get(page.as_uri())
+        driver.execute_script(
+            "const chooser = document.createElement('input'); chooser.type = 'file';"
+            "chooser.id = 'benchTable'; document.body.append(chooser);")
+        driver.find_element("id", "benchTable").send_keys(str(table))
+        times.append(driver.execute_async_script(
+            "const [written, done] = arguments; const file = document.getElementById('benchTable').files[0];"
+            "const work = `onmessage = ({ data: { file, written } }) => {"
+            "  const reader = new FileReaderSync(); let parts = [];"
+            "  for (let at = 0; at < file.size; at += 16 << 20) reader.readAsArrayBuffer(file.slice(at, at + (16 << 20)));"
+            "  for (let at = 0; at < written; at += 4 << 20) {"
+            "    parts.push(new Blob([new Uint8Array(Math.min(4 << 20, written - at))]));"
+            "    if (parts.length >= 16) parts = [new Blob(parts)]; }"
+            "  postMessage(new Blob(parts).size); };`;"
+            "const start = performance.now();"
+            "const worker = new Worker(URL.createObjectURL(new Blob([work])));"
+            "worker.onmessage = () => done((performance.now() - start) / 1000);"
+            "worker.postMessage({ file, written });", written))
+    return statistics.median(times)
 
 
 def duckdb_wasm_seconds(driver, table):
@@ -167,18 +196,22 @@ def main():
               f"page script and module {per_call_ns:.0f} ns, ratio {ratio(per_call_ns, native_ns)} (goal 3)")
         table = pathlib.Path(sys.argv[3])
         native_s = float(sys.argv[4])
-        page_s, memory_kb, _ = table_in_page(driver, page, table)
+        page_s, memory_kb, _, written = table_in_page(driver, page, table)
         size_kb = table.stat().st_size // 1000
         print(f"a table of 1,000,000 rows ({size_kb} kB): quorvel-score --jobs 1 {native_s:.2f} s, "
               f"the page {page_s:.2f} s, ratio {ratio(page_s, native_s)} (goal 1); the browser's "
               f"memory beyond its idle {memory_kb} kB, {memory_kb / size_kb:.2f} times the file (goal 2)")
+        floor_s = browser_floor_seconds(driver, page, table, written)
+        print(f"  the browser's own read-and-write floor for it (the file read, a Blob of the scored "
+              f"table's {written} bytes made, nothing scored): {floor_s:.2f} s; the page "
+              f"{ratio(page_s, floor_s)}x it, quorvel-score --jobs 1 {ratio(native_s, floor_s)}x it")
         duck_s = duckdb_wasm_seconds(driver, table)
         if duck_s is not None:
             print(f"  DuckDB-WASM in the same browser: {duck_s:.2f} s; the page {ratio(duck_s, page_s)}x faster (goal 4)")
         if len(sys.argv) > 6:
             book = pathlib.Path(sys.argv[5])
             native_book_s = float(sys.argv[6])
-            book_s, memory_kb, longest_ms = table_in_page(driver, page, book)
+            book_s, memory_kb, longest_ms, _ = table_in_page(driver, page, book)
             size_kb = book.stat().st_size // 1000
             print(f"a book of 100,000 rows written by LibreOffice ({size_kb} kB): quorvel-score "
                   f"{native_book_s:.2f} s, the page {book_s:.2f} s, ratio {ratio(book_s, native_book_s)} "

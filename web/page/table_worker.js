@@ -332,9 +332,12 @@ const quorvelTableWorker = (() => {
     const blockWorkerSource = sourceOf(blockWorker);
     const writerWorkerSource = sourceOf(writerWorker);
     // The table's blocks go to other workers where it has several of them
-    // (the module cuts it in blocks of some 256 KB) and the computer has
-    // cores to spare: as many as it has beside the reading one, at most 8.
-    const scorersFor = (size) => Math.max(0, Math.min(8, (navigator.hardwareConcurrency || 1) - 1, Math.floor(size / (1 << 20))));
+    // (the module cuts it in blocks of a quarter to a whole megabyte) and
+    // the computer has cores to spare: one for each core beside the reading
+    // worker's, at most 4. The reading worker, which reads, cuts and takes
+    // every block, sets the pace: more than 4 only slow it (a million rows
+    // take longer with 8 than with 3 or 4).
+    const scorersFor = (size) => Math.max(0, Math.min(4, (navigator.hardwareConcurrency || 1) - 1, Math.floor(size / (1 << 20))));
 
     // The table in a new worker; the second argument hears of its progress.
     // Resolves to what quorvel-score would give: {status, message, table,

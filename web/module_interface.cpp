@@ -579,6 +579,7 @@ struct PageTable {
     }
     // The run's exit status, with what quorvel-score would print and the report.
     int end(int status) {
+        ended = true;
         answer = err.str();
         grouped.finish(status, name, madeOn, options.groupColumn);
         return status;
@@ -593,6 +594,7 @@ struct PageTable {
     PageGroupReport grouped;
     // Made only for a run taken a step at a time: it starts reading as it is made.
     std::optional<quorvel::batch::TableRun> run;
+    bool ended = false;
 };
 
 std::optional<PageTable> pageTable;
@@ -610,6 +612,12 @@ bool startPageTable(std::size_t length, int raw, int report) {
 }
 
 constexpr int goOn = -1;
+
+// Whether a run taken a step at a time is under way: started, and not
+// ended at its header or since.
+bool stepping() {
+    return pageTable && pageTable->run && !pageTable->ended;
+}
 
 // The earliest block not yet taken, as a block that stops the run where it
 // begins: the rows before it are written.
@@ -660,6 +668,7 @@ QUORVEL_EXPORT(quorvel_table_start) int quorvelTableStart(std::size_t length, in
 }
 
 QUORVEL_EXPORT(quorvel_table_next_block) int quorvelTableNextBlock() {
+    if (!stepping()) return 0;
     std::optional<quorvel::batch::Block> block = pageTable->run->nextBlock();
     if (!block) return 0;
     blocksOut.push_back(block->firstLine);
@@ -668,6 +677,7 @@ QUORVEL_EXPORT(quorvel_table_next_block) int quorvelTableNextBlock() {
 }
 
 QUORVEL_EXPORT(quorvel_table_take) int quorvelTableTake(std::size_t length) {
+    if (!stepping()) return 2;
     std::optional<quorvel::batch::ScoredBlock> scored =
         quorvel::batch::scoredFromBytes(std::string_view(request).substr(0, length));
     if (!scored) scored = faultAt("блок таблицы пришёл повреждённым");
@@ -675,11 +685,13 @@ QUORVEL_EXPORT(quorvel_table_take) int quorvelTableTake(std::size_t length) {
 }
 
 QUORVEL_EXPORT(quorvel_table_fault) int quorvelTableFault(std::size_t length) {
+    if (!stepping()) return 2;
     quorvel::batch::ScoredBlock faulty = faultAt(std::string_view(request).substr(0, length));
     return take(faulty);
 }
 
 QUORVEL_EXPORT(quorvel_table_finish) int quorvelTableFinish() {
+    if (!stepping()) return 2;
     return pageTable->end(pageTable->run->finish());
 }
 

@@ -46,12 +46,12 @@ class TableRun {
     // is the first one not written.
     int outOfMemoryEnd();
 
+   private:
+    struct Header;
+
     // How big its blocks are: with sheets, small, so that a few in flight
     // hold a few megabytes of waiting sheets whatever the jobs.
     std::size_t blockSize() const;
-
-   private:
-    struct Header;
 
     int fail(const std::string& where, const std::string& message);
     std::string at(std::size_t line) const;

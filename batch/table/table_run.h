@@ -22,7 +22,8 @@ class BlockCutter;
 
 // Each step that ends the run says so on err in one line, after every row
 // scored until then has been written, and gives the exit status. Memory
-// running out is the caller's to catch (see outOfMemoryEnd).
+// running out is the caller's to catch (see outOfMemoryEnd). The run keeps
+// the references it is made with, the name and the options too.
 class TableRun {
    public:
     TableRun(ByteSource& source, ByteSink& sink, ErrorOutput& err, const std::string& name,

@@ -204,8 +204,8 @@ TEST(Jobs, BlocksHandedAcrossRefuseBytesCutShortOrRunOn) {
     StringErrors err;
     ReportCollector report;
     const std::string name = "t.csv";
-    TableRun run(source, sink, err, name,
-                 {.figures = &report, .groupColumn = "sex", .report = &report});
+    const ScoreOptions options{.figures = &report, .groupColumn = "sex", .report = &report};
+    TableRun run(source, sink, err, name, options);
     ASSERT_FALSE(run.start());
     const std::string form = formBytes(run.formed().form());
     const std::optional<Block> block = run.nextBlock();

@@ -5,8 +5,8 @@ const quorvelTableWorker = (() => {
 
     // A table scored in a worker of its own, so that the window keeps
     // answering: the module's own table scorer (quorvel-score's code) reads
-    // the file a slice at a time, synchronously, and the scored table comes
-    // back as the parts of a Blob. Where the table is long and the computer
+    // the file a slice at a time, and the scored table comes back as the
+    // parts of a Blob. Where the table is long and the computer
     // has cores to spare, it cuts the table into blocks that other workers
     // score (see blockWorker), and takes them back in order. The worker is
     // made from this function's text: a page opened from a file cannot load
@@ -19,6 +19,7 @@ const quorvelTableWorker = (() => {
         // and cuts. table() resolves to the Blob of all of them.
         function scoredOutput(writer) {
             const parts = writer ? null : blobParts();
+            // bytes a piece of its own buffer, or where there is no writer, any view.
             const send = (bytes) => {
                 if (parts) parts.push(bytes);
                 else writer.postMessage({ piece: bytes.buffer, length: bytes.length }, [bytes.buffer]);
@@ -35,7 +36,7 @@ const quorvelTableWorker = (() => {
                 add(bytes) {
                     if (filled + bytes.length > piece.length) seal();
                     if (bytes.length > piece.length) {
-                        send(bytes.slice());
+                        send(parts ? bytes : bytes.slice());
                         return;
                     }
                     piece.set(bytes, filled);

@@ -293,6 +293,18 @@ class TablePanel(unittest.TestCase):
                          expected)
         self.assertGreater(made(), 2)
 
+    def test_a_record_longer_than_the_pieces_the_scored_table_is_gathered_in_comes_back_whole(self):
+        rows = [[str(i), "M", "30", *ROW] for i in range(20000)]
+        rows[10000][0] = '"' + "№" * (3 << 20) + '"'
+        data = table(";", rows).encode()
+        (self.directory / "long-record.csv").write_bytes(data)
+        expected, status, _ = scored_by_the_program(self.directory, "long-record.csv")
+        self.assertEqual(status, 0)
+        made = self.workers_made()
+        outcome = self.score_in_page("long-record.csv", data)
+        self.assertGreater(made(), 2)
+        self.assertEqual(base64.b64decode(outcome["table"]), expected)
+
     def test_a_long_table_stopped_deep_inside_keeps_the_rows_before_as_the_program_does(self):
         data = long_table(60000, broken_at=45000).encode()
         (self.directory / "broken.csv").write_bytes(data)

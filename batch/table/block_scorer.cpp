@@ -23,20 +23,19 @@ bool isBlank(const std::vector<std::string_view>& row) {
 
 }  // namespace
 
-BlockScorer::BlockScorer(const BlockTable& table)
-    : delimiter_(table.delimiter),
-      plainFieldEnds_(table.delimiter, true),
-      rawMark_(table.rawMark),
-      listRefusals_(table.listRefusals),
-      columnRoles_(table.headerWidth, otherColumn),
-      columns_(table.columns),
-      headerWidth_(table.headerWidth),
-      sheets_(table.sheets),
-      figures_(table.figures),
-      groupColumn_(table.groupColumn),
-      slots_(table.layout.header.size(), noResult) {
-    const ResultLayout& layout = table.layout;
-    const ColumnMap& columns = table.columns;
+BlockScorer::BlockScorer(const BlockForm& form, const ColumnMap& columns,
+                         const ResultLayout& layout, const std::optional<SheetColumns>& sheets)
+    : delimiter_(form.delimiter),
+      plainFieldEnds_(form.delimiter, true),
+      rawMark_(form.rawMark),
+      listRefusals_(form.listRefusals),
+      columnRoles_(form.header.size(), otherColumn),
+      columns_(columns),
+      headerWidth_(form.header.size()),
+      sheets_(sheets),
+      figures_(form.figures),
+      groupColumn_(form.groupColumn),
+      slots_(layout.header.size(), noResult) {
     for (const ResultColumn& column : results_)
         checkQuotes_.push_back(mayNeedQuotes(column, rawMark_, delimiter_));
     // Whether every result goes after the table's own columns (layOut
@@ -61,7 +60,7 @@ BlockScorer::BlockScorer(const BlockTable& table)
         plainResults_ = plainResults_ && plain;
     }
     // Sheets need a row's texts; the shortcut keeps none.
-    plainRows_ = table.plainRowShortcut && appendOnly_ && !sheets_;
+    plainRows_ = form.plainRowShortcut && appendOnly_ && !sheets_;
 }
 
 ScoredBlock BlockScorer::score(const Block& block, std::string output) const {
@@ -262,15 +261,6 @@ FormedScorer::FormedScorer(BlockForm form, ColumnMap columns, std::optional<Shee
       columns_(std::move(columns)),
       layout_(layOut(form_.header, form_.raw)),
       sheets_(sheets),
-      scorer_({.delimiter = form_.delimiter,
-               .rawMark = form_.rawMark,
-               .columns = columns_,
-               .headerWidth = form_.header.size(),
-               .layout = layout_,
-               .sheets = sheets_,
-               .figures = form_.figures,
-               .groupColumn = form_.groupColumn,
-               .listRefusals = form_.listRefusals,
-               .plainRowShortcut = form_.plainRowShortcut}) {}
+      scorer_(form_, columns_, layout_, sheets_) {}
 
 }  // namespace quorvel::batch

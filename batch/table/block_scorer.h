@@ -54,21 +54,21 @@ struct ScoredBlock {
 // Where memory ran out: the rows before it are written.
 inline const std::string outOfMemory = "недостаточно памяти; строки до этой записаны";
 
-// What a block scorer scores for: the table's form, where the results go,
-// and what else the run wants. The scorer keeps the references.
-struct BlockTable {
-    char delimiter;
-    char rawMark;  // the decimal mark of the raw values written
-    const ColumnMap& columns;
-    std::size_t headerWidth;
-    const ResultLayout& layout;
-    const std::optional<SheetColumns>& sheets;  // when wanted
+// What a table's blocks are scored for, in plain values: its header as it
+// names its columns, and the run's choices. A scorer made from it scores
+// blocks as the run's own does, wherever it is made (the page's workers
+// each make one from the form the run hands them).
+struct BlockForm {
+    char delimiter = ';';
+    char rawMark = ',';  // the decimal mark of the raw values written
+    std::vector<std::string> header;
+    bool raw = false;
     // The scored rows' figures, when wanted, with their value in the
     // column of the groups, if there are groups.
-    bool figures;
+    bool figures = false;
     std::optional<std::size_t> groupColumn;
-    bool listRefusals;      // each block lists its refused rows
-    bool plainRowShortcut;  // rows in their plainest form skip the reader
+    bool listRefusals = false;     // each block lists its refused rows
+    bool plainRowShortcut = true;  // rows in their plainest form skip the reader
 };
 
 // Scores blocks of a table's records: each row with its results, as the
@@ -76,7 +76,10 @@ struct BlockTable {
 // share one.
 class BlockScorer {
    public:
-    explicit BlockScorer(const BlockTable& table);
+    // The table's columns, where the results go and the rows' sheets, when
+    // wanted, as the form makes them: the scorer keeps the references.
+    BlockScorer(const BlockForm& form, const ColumnMap& columns, const ResultLayout& layout,
+                const std::optional<SheetColumns>& sheets);
 
     // Scores a block's records; where memory runs out, it keeps the records
     // written before and says where it stopped. The output text is written
@@ -130,25 +133,6 @@ class BlockScorer {
     std::vector<std::size_t> slots_;  // the result each output column holds, or noResult
     const std::vector<ResultColumn>& results_ = resultColumns();
     std::vector<bool> checkQuotes_;  // by result: whether its fields may need quotes
-};
-
-}  // namespace quorvel::batch
-
-namespace quorvel::batch {
-
-// What a table's blocks are scored for, in plain values: its header as it
-// names its columns, and the run's choices. A scorer made from it scores
-// blocks as the run's own does, wherever it is made (the page's workers
-// each make one from the form the run hands them).
-struct BlockForm {
-    char delimiter = ';';
-    char rawMark = ',';
-    std::vector<std::string> header;
-    bool raw = false;
-    bool figures = false;
-    std::optional<std::size_t> groupColumn;
-    bool listRefusals = false;
-    bool plainRowShortcut = true;
 };
 
 // A block scorer with what it holds on to: the column map and the layout of

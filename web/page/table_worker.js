@@ -29,7 +29,7 @@ const quorvelTableWorker = (() => {
             const seal = () => {
                 if (filled === 0) return;
                 send(piece.subarray(0, filled));
-                piece = new Uint8Array(piece.length);
+                if (!parts) piece = new Uint8Array(piece.length);  // the writer took its buffer
                 filled = 0;
             };
             return {
@@ -173,7 +173,6 @@ const quorvelTableWorker = (() => {
             exports = instance.exports;
             exports._initialize();
             const text = (at, length) => decoder.decode(bytes().subarray(at, at + length));
-            const answered = () => bytes().slice(exports.quorvel_answer(), exports.quorvel_answer() + exports.quorvel_answer_length()).buffer;
             let finished = false;
             let goOn = null;  // the next step of a table whose blocks other workers score
             const finish = (status, message) => {
@@ -205,11 +204,6 @@ const quorvelTableWorker = (() => {
                 if (status !== null && status !== -1) finish(status, text(exports.quorvel_answer(), exports.quorvel_answer_length()).trim());
                 return status;
             };
-            const given = (buffer) => {
-                const at = exports.quorvel_buffer(buffer.byteLength);
-                bytes().set(new Uint8Array(buffer), at);
-                return buffer.byteLength;
-            };
             const length = writeFields(exports, [file.name, groupBy, madeOn]);
             if (scorers.length === 0) {
                 step(() => exports.quorvel_score_table(length, raw ? 1 : 0, wantsReport ? 1 : 0));
@@ -218,7 +212,7 @@ const quorvelTableWorker = (() => {
             // The blocks scored by the other workers, a few each in flight,
             // and taken back in table order.
             if (step(() => exports.quorvel_table_start(length, raw ? 1 : 0, wantsReport ? 1 : 0)) !== -1) return;
-            const form = answered();
+            const form = moduleAnswer(exports);
             for (const port of scorers) port.postMessage({ form });
             const came = new Map();  // block index: what its worker answered
             const readWhenCut = new Map();  // block index: the file's bytes read when it was cut
@@ -234,7 +228,7 @@ const quorvelTableWorker = (() => {
                     shownRead = readWhenCut.get(taken);
                     readWhenCut.delete(taken++);
                     report(false);
-                    step(() => (scored ? exports.quorvel_table_take(given(scored)) : exports.quorvel_table_fault(given(new TextEncoder().encode(fault).buffer))));
+                    step(() => (scored ? exports.quorvel_table_take(intoModule(exports, scored)) : exports.quorvel_table_fault(intoModule(exports, new TextEncoder().encode(fault).buffer))));
                 }
                 // The next block cut only once there is text enough for it without waiting for a read.
                 const readable = () => chunk.length - chunkAt >= 1 << 20 || slices.ready(offset);
@@ -245,7 +239,7 @@ const quorvelTableWorker = (() => {
                         allHandedOut = true;
                         break;
                     }
-                    const block = answered();
+                    const block = moduleAnswer(exports);
                     const idlest = busy.indexOf(Math.min(...busy));
                     ++busy[idlest];
                     readWhenCut.set(handedOut, offset);
@@ -262,6 +256,19 @@ const quorvelTableWorker = (() => {
             });
             goOn();
         }
+    }
+
+    // The bytes of a buffer written into an instance's request buffer: their length.
+    function intoModule(exports, buffer) {
+        const at = exports.quorvel_buffer(buffer.byteLength);  // which may grow the memory
+        new Uint8Array(exports.memory.buffer).set(new Uint8Array(buffer), at);
+        return buffer.byteLength;
+    }
+
+    // An instance's answer, as a buffer of its own.
+    function moduleAnswer(exports) {
+        const at = exports.quorvel_answer();
+        return new Uint8Array(exports.memory.buffer).slice(at, at + exports.quorvel_answer_length()).buffer;
     }
 
     // The parts of a Blob, a piece at a time: a few at a time made into one
@@ -298,37 +305,30 @@ const quorvelTableWorker = (() => {
             const host = { read_input: unused, write_output: unused, rows_scored: unused, row_refused: unused, ...noBooks() };
             exports = new WebAssembly.Instance(module, { quorvel: host, wasi_snapshot_preview1: systemCalls(() => exports.memory) }).exports;
             exports._initialize();
-            const given = (buffer) => {
-                const at = exports.quorvel_buffer(buffer.byteLength);
-                new Uint8Array(exports.memory.buffer).set(new Uint8Array(buffer), at);
-                return buffer.byteLength;
-            };
             let broken = null;  // why no more blocks can be scored here
             port.onmessage = ({ data }) => {
+                // A form or a block that does not read leaves the answer
+                // empty, which the reading worker's module refuses in its words.
                 if (data.form) {
-                    if (!exports.quorvel_block_form(given(data.form))) broken = "форма таблицы пришла повреждённой";
-                    return;
-                }
-                if (broken) {
+                    exports.quorvel_block_form(intoModule(exports, data.form));
+                } else if (broken) {
                     port.postMessage({ index: data.index, fault: broken });
-                    return;
-                }
-                try {
-                    if (!exports.quorvel_score_block(given(data.block))) throw new Error("блок таблицы пришёл повреждённым");
-                    const at = exports.quorvel_answer();
-                    const scored = new Uint8Array(exports.memory.buffer).slice(at, at + exports.quorvel_answer_length()).buffer;
-                    port.postMessage({ index: data.index, scored }, [scored]);
-                } catch (error) {
-                    // An instance that failed cannot go on.
-                    broken = error instanceof WebAssembly.RuntimeError || error instanceof RangeError ? faultOf(error, exports) : error.message;
-                    port.postMessage({ index: data.index, fault: broken });
+                } else {
+                    try {
+                        const scored = exports.quorvel_score_block(intoModule(exports, data.block)) ? moduleAnswer(exports) : new ArrayBuffer(0);
+                        port.postMessage({ index: data.index, scored }, [scored]);
+                    } catch (error) {
+                        // An instance that failed cannot go on.
+                        broken = faultOf(error, exports);
+                        port.postMessage({ index: data.index, fault: broken });
+                    }
                 }
             };
         };
     }
 
     const sourceOf = (worker) => URL.createObjectURL(new Blob([
-        [systemCalls, noBooks, writeFields, faultOf, blobParts].map(String).join("\n"), `\n(${worker})();`], { type: "text/javascript" }));
+        [systemCalls, noBooks, writeFields, faultOf, intoModule, moduleAnswer, blobParts].map(String).join("\n"), `\n(${worker})();`], { type: "text/javascript" }));
     const workerSource = sourceOf(tableWorker);
     const blockWorkerSource = sourceOf(blockWorker);
     const writerWorkerSource = sourceOf(writerWorker);

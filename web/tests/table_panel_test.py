@@ -267,19 +267,24 @@ class TablePanel(unittest.TestCase):
         """)
         return lambda: self.driver.execute_script("return window.workersMade")
 
+    def scored_on_workers(self, name, data, raw=False):
+        """The file scored by the program (its output, status and warnings)
+        and in the page, which must take more than two workers to it."""
+        (self.directory / name).write_bytes(data)
+        program = scored_by_the_program(self.directory, name, raw)
+        made = self.workers_made()
+        outcome = self.score_in_page(name, data, raw)
+        self.assertGreater(made(), 2)
+        return (*program, outcome)
+
     def test_a_long_table_is_scored_on_several_workers_as_the_program_scores_it(self):
         text = long_table(60000)
         variants = {"long.csv": (text.rstrip("\r"), "utf-8"), "long-1251.csv": (text, "cp1251")}
         for name, (content, encoding) in variants.items():
-            data = content.encode(encoding)
-            (self.directory / name).write_bytes(data)
             for raw in (False, True):
                 with self.subTest(name, raw=raw):
-                    expected, status, err = scored_by_the_program(self.directory, name, raw)
+                    expected, status, err, outcome = self.scored_on_workers(name, content.encode(encoding), raw)
                     self.assertEqual(status, 1)
-                    made = self.workers_made()
-                    outcome = self.score_in_page(name, data, raw)
-                    self.assertGreater(made(), 2)
                     self.assertEqual(base64.b64decode(outcome["table"]), expected)
                     self.assertEqual(outcome["warning"], err)
                     self.assertGreater(outcome["refused"], 0)
@@ -296,23 +301,14 @@ class TablePanel(unittest.TestCase):
     def test_a_record_longer_than_the_pieces_the_scored_table_is_gathered_in_comes_back_whole(self):
         rows = [[str(i), "M", "30", *ROW] for i in range(20000)]
         rows[10000][0] = '"' + "№" * (3 << 20) + '"'
-        data = table(";", rows).encode()
-        (self.directory / "long-record.csv").write_bytes(data)
-        expected, status, _ = scored_by_the_program(self.directory, "long-record.csv")
+        expected, status, _, outcome = self.scored_on_workers("long-record.csv", table(";", rows).encode())
         self.assertEqual(status, 0)
-        made = self.workers_made()
-        outcome = self.score_in_page("long-record.csv", data)
-        self.assertGreater(made(), 2)
         self.assertEqual(base64.b64decode(outcome["table"]), expected)
 
     def test_a_long_table_stopped_deep_inside_keeps_the_rows_before_as_the_program_does(self):
         data = long_table(60000, broken_at=45000).encode()
-        (self.directory / "broken.csv").write_bytes(data)
-        expected, status, err = scored_by_the_program(self.directory, "broken.csv")
+        expected, status, err, outcome = self.scored_on_workers("broken.csv", data)
         self.assertEqual(status, 2)
-        made = self.workers_made()
-        outcome = self.score_in_page("broken.csv", data)
-        self.assertGreater(made(), 2)
         self.assertEqual(outcome["error"], err)
         self.assertEqual(base64.b64decode(outcome["table"]), expected)
         self.assertGreater(len(expected), len(data) // 2)

@@ -215,6 +215,28 @@ TEST(SheetEditing, OdsOtherTablesStayAndRepeatedRowsAndCellsMakeRoom) {
     EXPECT_EQ(twice.sheet, book.sheet);
 }
 
+TEST(SheetEditing, OdsTableAfterALongOneIsEditedTheLongOneKept) {
+    // The table before it fills the pieces the part is first parsed and
+    // copied in: no row of it is taken for the sheet's, chosen or not yet.
+    std::string notes = "<table:table table:name=\"Заметки\">";
+    for (int row = 0; row < 2000; ++row)
+        notes += "<table:table-row>" + odsText("заметка") + "</table:table-row>";
+    notes += "</table:table>";
+    std::string header = odsText("sex") + odsText("age");
+    for (const char* factor : factorNames) header += odsText(factor);
+    const std::string content = odsHead + notes +
+                                "<table:table table:name=\"Группа\"><table:table-row>" + header +
+                                "</table:table-row><table:table-row>" + odsCells("M", 30, 5) +
+                                "</table:table-row></table:table></office:spreadsheet>"
+                                "</office:body></office:document-content>";
+    const Scored book = scored(
+        {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", content}},
+        "Группа");
+    ASSERT_EQ(book.status, 0) << book.err;
+    EXPECT_TRUE(book.sheet.starts_with(odsHead + notes)) << book.sheet.substr(0, 400);
+    EXPECT_NE(book.sheet.find("<text:p>FM1</text:p>"), std::string::npos);
+}
+
 TEST(SheetEditing, OdsCellsWrittenInADefaultNamespaceNameItsAttributesByPrefix) {
     // The table's elements in the default namespace, as a program may write
     // them: an attribute needs a prefix of its own, declared where it is used.

@@ -176,7 +176,7 @@ class SheetEditor::Pass : public ByteSink, public MarkupHandler {
 
     const std::string& failure() const { return failure_; }
 
-    std::size_t chosen = 0;
+    std::size_t chosen = noneChosen;
     std::size_t width = 0;  // with the results; 0 until the header is found
     std::deque<RowEdit> edits;
 

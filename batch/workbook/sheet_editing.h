@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -71,9 +72,13 @@ class SheetEditor {
     // and the editing side, in order, takes it in; so the editing may run
     // on a thread of its own. editing() does both at once. take() answers
     // as editing()'s write does, and takenError() as its error().
+    // Which table is chosen before the reading has come to it: none, so
+    // that no row of the tables before it is taken for one of its.
+    static constexpr std::size_t noneChosen = std::numeric_limits<std::size_t>::max();
+
     struct Handover {
         std::vector<RowEdit> edits;
-        std::size_t chosen = 0, width = 0;
+        std::size_t chosen = noneChosen, width = 0;
         std::string bytes;
     };
     Handover handover(std::string_view bytes);
@@ -99,7 +104,7 @@ class SheetEditor {
     std::unique_ptr<Pass> measure_, edit_;
     Editing editing_{*this};
     std::vector<RowEdit> edits_;  // handed over since the last bytes
-    std::size_t chosen_ = 0, width_ = 0;
+    std::size_t chosen_ = noneChosen, width_ = 0;
 };
 
 // Text in XML, escaped; where it needs them, CR and tabs as references too.

@@ -128,9 +128,12 @@ int scoreBook(PeekedSource& in, int fd, const std::string& name, const ScoreArgu
     }
     // With a second job the parts are inflated on a thread of their own;
     // with a third the sheet is edited on another (the book's scoring
-    // starts it); the jobs left over deflate the sheet written.
+    // starts it); of the jobs left over, up to four deflate the sheet
+    // written and the rest parse its pieces.
     const unsigned jobs = run.options.jobs;
-    ZipWorkbook archive(archiveFd, jobs > 1);
+    const unsigned leftOver = jobs > 3 ? jobs - 3 : 0;
+    const unsigned deflating = std::min(4U, (leftOver + 1) / 2);
+    ZipWorkbook archive(archiveFd, jobs > 1, leftOver - deflating);
     if (const auto kind = workbookKind(archive.entries())) {
         const std::string clash = misnamedOutput(
             run.output, *kind == WorkbookKind::Ods ? OutputKind::Ods : OutputKind::Xlsx);
@@ -145,7 +148,7 @@ int scoreBook(PeekedSource& in, int fd, const std::string& name, const ScoreArgu
     const std::string outName = out ? run.output : "стандартный вывод";
     int status = exitFormatError;
     {
-        ZipWorkbookOutput output(bookFd, outName, archive, jobs > 2 ? jobs - 2 : 1);
+        ZipWorkbookOutput output(bookFd, outName, archive, deflating + 1);
         status = scoreWorkbook(archive, output, err, name, run.sheet, run.options);
     }
     if (streamed) {

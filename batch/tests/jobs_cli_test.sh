@@ -69,10 +69,49 @@ status=0
 "$scorer" --jobs 1 "$work/book.xlsx" -o "$work/one.xlsx" 2>/dev/null || status=$?
 [ "$status" -eq 1 ] || { echo "FAIL: the book at --jobs 1 exited $status, not 1 (rows refused)"; exit 1; }
 one=$(stored "$work/one.xlsx")
-for jobs in 2 4 15; do
+for jobs in 2 4 8 15; do
     status=0
     "$scorer" --jobs "$jobs" "$work/book.xlsx" -o "$work/many.xlsx" 2>/dev/null || status=$?
     [ "$status" -eq 1 ] || { echo "FAIL: the book at --jobs $jobs exited $status"; exit 1; }
     [ "$(stored "$work/many.xlsx")" = "$one" ] || { echo "FAIL: the book at --jobs $jobs differs"; exit 1; }
     echo "ok: the book at --jobs $jobs, its sheet stored as with --jobs 1 ($one)"
+done
+
+# The same rows as an .ods, whose content holds a second table before the
+# one scored: its sheet parsed in pieces on the jobs is the same content.
+python3 - "$work/table.csv" "$work/book.ods" <<'PYTHON'
+import sys, zipfile
+rows = [line.rstrip("\n").replace('"', "").split(";") for line in open(sys.argv[1], encoding="utf-8")][:30001]
+def cell(value):
+    if value.replace(",", "").isdigit():
+        v = value.replace(",", ".")
+        return f'<table:table-cell office:value-type="float" office:value="{v}"><text:p>{v}</text:p></table:table-cell>'
+    return f'<table:table-cell office:value-type="string"><text:p>{value}</text:p></table:table-cell>'
+def table(name, rows):
+    return (f'<table:table table:name="{name}">' + "".join(
+        "<table:table-row>" + "".join(cell(v) for v in row) + "</table:table-row>\n" for row in rows)
+        + "</table:table>")
+office = "urn:oasis:names:tc:opendocument:xmlns:"
+content = (f'<?xml version="1.0" encoding="UTF-8"?><office:document-content xmlns:office="{office}office:1.0" '
+           f'xmlns:table="{office}table:1.0" xmlns:text="{office}text:1.0"><office:body><office:spreadsheet>'
+           + table("Скрытый", [["note"]] * 3000) + table("Л", rows)
+           + "</office:spreadsheet></office:body></office:document-content>")
+manifest = ('<manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0">'
+            '<manifest:file-entry manifest:full-path="content.xml"/></manifest:manifest>')
+with zipfile.ZipFile(sys.argv[2], "w", zipfile.ZIP_DEFLATED) as book:
+    book.writestr(zipfile.ZipInfo("mimetype"), "application/vnd.oasis.opendocument.spreadsheet")
+    book.writestr("META-INF/manifest.xml", manifest)
+    book.writestr("content.xml", content)
+PYTHON
+status=0
+"$scorer" --jobs 1 --sheet Л "$work/book.ods" -o "$work/one.ods" 2>/dev/null || status=$?
+[ "$status" -eq 1 ] || { echo "FAIL: the .ods at --jobs 1 exited $status, not 1 (rows refused)"; exit 1; }
+one=$(unzip -p "$work/one.ods" content.xml | sha256sum)
+for jobs in 8 15; do
+    status=0
+    "$scorer" --jobs "$jobs" --sheet Л "$work/book.ods" -o "$work/many.ods" 2>/dev/null || status=$?
+    [ "$status" -eq 1 ] || { echo "FAIL: the .ods at --jobs $jobs exited $status"; exit 1; }
+    [ "$(unzip -p "$work/many.ods" content.xml | sha256sum)" = "$one" ] ||
+        { echo "FAIL: the .ods at --jobs $jobs differs"; exit 1; }
+    echo "ok: the .ods at --jobs $jobs, its content as with --jobs 1"
 done

@@ -160,6 +160,12 @@ std::string odsText(const std::string& text) {
            "</text:p></table:table-cell>";
 }
 
+std::string odsHeaderCells() {
+    std::string header = odsText("sex") + odsText("age");
+    for (const char* factor : factorNames) header += odsText(factor);
+    return header;
+}
+
 std::string odsCells(const std::string& sex, int age, int factor) {
     std::string cells = odsText(sex) +
                         "<table:table-cell office:value-type=\"float\" "
@@ -172,8 +178,7 @@ std::string odsCells(const std::string& sex, int age, int factor) {
 }
 
 TEST(SheetEditing, OdsOtherTablesStayAndRepeatedRowsAndCellsMakeRoom) {
-    std::string header = odsText("sex") + odsText("age");
-    for (const char* factor : factorNames) header += odsText(factor);
+    const std::string header = odsHeaderCells();
     const std::string first = "<table:table table:name=\"Обложка\"><table:table-row>" +
                               odsText("sex") + "</table:table-row></table:table>";
     const std::string trailing = "<table:table-cell table:number-columns-repeated=\"1006\"/>";
@@ -222,8 +227,7 @@ TEST(SheetEditing, OdsTableAfterALongOneIsEditedTheLongOneKept) {
     for (int row = 0; row < 2000; ++row)
         notes += "<table:table-row>" + odsText("заметка") + "</table:table-row>";
     notes += "</table:table>";
-    std::string header = odsText("sex") + odsText("age");
-    for (const char* factor : factorNames) header += odsText(factor);
+    const std::string header = odsHeaderCells();
     const std::string content = odsHead + notes +
                                 "<table:table table:name=\"Группа\"><table:table-row>" + header +
                                 "</table:table-row><table:table-row>" + odsCells("M", 30, 5) +

@@ -139,7 +139,8 @@ std::optional<WorkbookScoring::Pass> WorkbookScoring::next() {
     sheetPath_ = *part;
     if (!measured_) return Pass{*part, nullptr, &book_->editor.measuring()};
     ByteSink& editing = book_->editor.editing();  // which ends the measuring
-    return Pass{*part, &reading.handler(), beside_ ? beside_.get() : &editing};
+    return Pass{*part, &reading.handler(), beside_ ? beside_.get() : &editing,
+                &book_->editor.cuts()};
 }
 
 void WorkbookScoring::passRead(bool found, const std::string& problem) {
@@ -191,8 +192,10 @@ int scoreBook(WorkbookArchive& archive, WorkbookOutput& output, ErrorOutput& err
     WorkbookScoring scoring(archive.entries(), archive.problem(), output, err, name, sheet,
                             options);
     while (const std::optional<WorkbookScoring::Pass> pass = scoring.next()) {
-        const bool found = pass->handler ? archive.parse(pass->path, *pass->handler, pass->copy)
-                                         : archive.read(pass->path, *pass->copy);
+        const bool found = !pass->handler ? archive.read(pass->path, *pass->copy)
+                           : pass->cuts   ? archive.parseInPieces(pass->path, *pass->handler,
+                                                                  pass->copy, *pass->cuts)
+                                          : archive.parse(pass->path, *pass->handler, pass->copy);
         scoring.passRead(found, archive.problem());
     }
     return scoring.status();

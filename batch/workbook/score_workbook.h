@@ -11,6 +11,7 @@
 
 #include "byte_stream.h"
 #include "error_output.h"
+#include "part_cuts.h"
 #include "score_options.h"
 #include "workbook_reading.h"
 #include "workbook_signature.h"
@@ -30,6 +31,14 @@ class WorkbookArchive {
     // entry's bytes go there too, each piece once the parser has had it (a
     // copy that fails stops the parsing, its error the problem).
     virtual bool parse(const std::string& path, XmlHandler& handler, ByteSink* copy = nullptr) = 0;
+    // As parse, where the entry may be cut there into pieces parsed apart
+    // (on several threads, say): the same events, in the same order, and the
+    // same problems. An archive without threads parses it whole.
+    virtual bool parseInPieces(const std::string& path, XmlHandler& handler, ByteSink* copy,
+                               const std::vector<PartCut>& cuts) {
+        static_cast<void>(cuts);
+        return parse(path, handler, copy);
+    }
     // The entry's bytes alone, inflated, into sink; as parse, without parsing.
     virtual bool read(const std::string& path, ByteSink& sink) = 0;
     const std::string& problem() const { return problem_; }
@@ -77,6 +86,8 @@ class WorkbookScoring {
         std::string path;
         XmlHandler* handler = nullptr;  // nothing: the bytes are only read
         ByteSink* copy = nullptr;
+        // Where the part may be cut to be parsed in pieces, if anywhere.
+        const std::vector<PartCut>* cuts = nullptr;
     };
     std::optional<Pass> next();
     // After a pass: found, the archive has the part; problem, why it could

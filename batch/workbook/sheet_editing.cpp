@@ -3,10 +3,12 @@
 #include "sheet_editing.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "markup_text.h"
 #include "workbook_namespaces.h"
 #include "workbook_steps.h"
+#include "xml_events.h"
 #include "xml_markup.h"
 
 namespace quorvel::batch {
@@ -122,6 +124,16 @@ class SheetEditor::Pass : public ByteSink, public MarkupHandler {
     }
 
     void markup(MarkupKind kind, std::string_view bytes) override {
+        if (editing()) return take(kind, bytes);
+        const std::uint64_t at = offset_;
+        offset_ += bytes.size();
+        const bool outside = !inRow_;
+        if (outside && (kind == MarkupKind::StartTag || kind == MarkupKind::EmptyTag)) noteCut(at);
+        take(kind, bytes);
+        if (outside) keepOpen(kind, bytes);
+    }
+
+    void take(MarkupKind kind, std::string_view bytes) {
         if (!error_.empty()) return;
         if (inRow_) {
             // A row holds no more cells than a sheet has columns (empty
@@ -164,6 +176,7 @@ class SheetEditor::Pass : public ByteSink, public MarkupHandler {
 
     bool finish() {
         splitter_.finish();
+        if (!editing()) settleCuts();
         if (inRow_) emit(row_.bytes);
         release();
         flush();
@@ -173,6 +186,7 @@ class SheetEditor::Pass : public ByteSink, public MarkupHandler {
     }
 
     std::size_t used(std::size_t table) const { return table < used_.size() ? used_[table] : 0; }
+    const std::vector<PartCut>& cuts() const { return cuts_; }
 
     const std::string& failure() const { return failure_; }
 
@@ -190,6 +204,42 @@ class SheetEditor::Pass : public ByteSink, public MarkupHandler {
     bool rowsHeld() const {
         if (!ods()) return true;
         return tableDepth_ == 1 && (!editing() || table_ == chosen);
+    }
+
+    // The first pass notes where the part may be cut: before a tag inside
+    // the part's root but outside every row, a stretch after the last cut.
+    void noteCut(std::uint64_t at) {
+        if (spoilt_ || depth_ == 0 || openBytes_ > longestOpenTags) return;
+        if (at - (cuts_.empty() ? 0 : cuts_.back().offset) < partCutEvery) return;
+        cuts_.push_back({at, open_});
+    }
+
+    // The start tags of the elements open outside rows, kept for the cuts.
+    void keepOpen(MarkupKind kind, std::string_view bytes) {
+        if (spoilt_) return;
+        if (kind == MarkupKind::StartTag && !inRow_) {
+            open_.emplace_back(bytes);
+            openBytes_ += bytes.size();
+            // Tags deeper than any parser takes, or too long to carry: no cuts.
+            spoilt_ = open_.size() > std::size_t(XmlHandler::xmlDepthLimit) ||
+                      openBytes_ > longestOpenTags;
+        } else if (kind == MarkupKind::EndTag) {
+            spoilt_ = open_.empty();
+            if (spoilt_) return;
+            openBytes_ -= open_.back().size();
+            open_.pop_back();
+        }
+    }
+
+    // A part with a stretch too long between two cuts is parsed whole.
+    void settleCuts() {
+        std::uint64_t from = 0;
+        for (const PartCut& cut : cuts_) {
+            spoilt_ = spoilt_ || cut.offset - from > longestPiece;
+            from = cut.offset;
+        }
+        if (spoilt_ || offset_ - from > longestPiece) cuts_.clear();
+        open_.clear();
     }
 
     // An element opens outside any row; true when its tag is held.
@@ -625,6 +675,12 @@ class SheetEditor::Pass : public ByteSink, public MarkupHandler {
     std::size_t holeAt_ = 0;
     std::string text_;  // written, gathered a stretch at a time
     std::string failure_;
+    // The first pass's cuts, and what it keeps to make them.
+    std::uint64_t offset_ = 0;
+    std::vector<PartCut> cuts_;
+    std::vector<std::string> open_;
+    std::size_t openBytes_ = 0;
+    bool spoilt_ = false;
 };
 
 SheetEditor::SheetEditor(WorkbookKind kind, ByteSink& out)
@@ -691,6 +747,10 @@ bool SheetEditor::finish() {
     for (RowEdit& edit : edits_) edit_->edits.push_back(std::move(edit));
     edits_.clear();
     return edit_->finish();
+}
+
+const std::vector<PartCut>& SheetEditor::cuts() const {
+    return measure_->cuts();
 }
 
 const std::string& SheetEditor::failure() const {

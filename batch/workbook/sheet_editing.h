@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "byte_stream.h"
+#include "part_cuts.h"
 #include "workbook_cells.h"
 #include "workbook_reading.h"
 
@@ -57,6 +58,9 @@ class SheetEditor {
     void chooseSheet(std::size_t index);
     // How many columns the chosen sheet uses (its last used one, plus one).
     std::size_t usedColumns() const;
+    // Where the part may be cut to be parsed in pieces, as the first pass
+    // found once it ended; none where it is best parsed whole.
+    const std::vector<PartCut>& cuts() const;
     // How wide the sheet is with its results: told once the header is found.
     void widen(std::size_t columns);
     void edit(RowEdit edit);

@@ -11,14 +11,24 @@ namespace quorvel::batch {
 struct XmlStreamParser::Relay {
     XML_Parser parser;
     XmlHandler& handler;
+    std::uint64_t from;
     std::vector<XmlAttribute> attributes;
     bool doctype = false;
+
+    // Whether the event at hand begins before the handler is to hear of any.
+    bool before() {
+        if (from == 0) return false;
+        if (std::uint64_t(XML_GetCurrentByteIndex(parser)) < from) return true;
+        from = 0;
+        return false;
+    }
 
     void stopIfDone() {
         if (handler.wantsNoMore()) XML_StopParser(parser, XML_FALSE);
     }
     static void start(void* data, const XML_Char* name, const XML_Char** pairs) {
         auto& relay = *static_cast<Relay*>(data);
+        if (relay.before()) return;
         relay.attributes.clear();
         for (; pairs[0]; pairs += 2) relay.attributes.push_back({pairs[0], pairs[1]});
         relay.handler.startElement(name, relay.attributes);
@@ -26,11 +36,13 @@ struct XmlStreamParser::Relay {
     }
     static void end(void* data, const XML_Char* name) {
         auto& relay = *static_cast<Relay*>(data);
+        if (relay.before()) return;
         relay.handler.endElement(name);
         relay.stopIfDone();
     }
     static void text(void* data, const XML_Char* text, int length) {
         auto& relay = *static_cast<Relay*>(data);
+        if (relay.before()) return;
         relay.handler.text(std::string_view(text, std::size_t(length)));
         relay.stopIfDone();
     }
@@ -41,8 +53,8 @@ struct XmlStreamParser::Relay {
     }
 };
 
-XmlStreamParser::XmlStreamParser(XmlHandler& handler)
-    : relay_(new Relay{XML_ParserCreateNS("UTF-8", ' '), handler, {}}) {
+XmlStreamParser::XmlStreamParser(XmlHandler& handler, std::uint64_t from)
+    : relay_(new Relay{XML_ParserCreateNS("UTF-8", ' '), handler, from, {}}) {
     XML_SetUserData(relay_->parser, relay_);
     XML_SetElementHandler(relay_->parser, Relay::start, Relay::end);
     XML_SetCharacterDataHandler(relay_->parser, Relay::text);

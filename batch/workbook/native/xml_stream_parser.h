@@ -2,6 +2,7 @@
 
 // XML parsed in pieces as they inflate, with expat, into XML events.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,7 +16,9 @@ namespace quorvel::batch {
 // entities could be expanded.
 class XmlStreamParser {
    public:
-    explicit XmlStreamParser(XmlHandler& handler);
+    // From: the handler is told nothing of what begins before that byte of
+    // the document (it was told elsewhere), though all of it is parsed.
+    explicit XmlStreamParser(XmlHandler& handler, std::uint64_t from = 0);
     ~XmlStreamParser();
     XmlStreamParser(const XmlStreamParser&) = delete;
     XmlStreamParser& operator=(const XmlStreamParser&) = delete;

@@ -4,6 +4,8 @@
 
 #include "deflated_part.h"
 #include "inflated_pieces.h"
+#include "job_pool.h"
+#include "xml_pieces.h"
 #include "xml_stream_parser.h"
 
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace quorvel::batch {
@@ -24,8 +27,8 @@ struct ZipWorkbook::Archive {
     }
 };
 
-ZipWorkbook::ZipWorkbook(int fd, bool readAhead)
-    : archive_(std::make_unique<Archive>()), readAhead_(readAhead) {
+ZipWorkbook::ZipWorkbook(int fd, bool readAhead, unsigned parsingJobs)
+    : archive_(std::make_unique<Archive>()), readAhead_(readAhead), parsingJobs_(parsingJobs) {
     int error = 0;
     archive_->zip = zip_fdopen(fd, ZIP_RDONLY | ZIP_CHECKCONS, &error);
     if (!archive_->zip) {
@@ -95,18 +98,49 @@ bool ZipWorkbook::inflate(const std::string& path, Take take) {
 }
 
 bool ZipWorkbook::parse(const std::string& path, XmlHandler& handler, ByteSink* copy) {
-    XmlStreamParser parser(handler);
+    return parseFrom(path, handler, copy, 0);
+}
+
+bool ZipWorkbook::parseFrom(const std::string& path, XmlHandler& handler, ByteSink* copy,
+                            std::uint64_t from) {
+    XmlStreamParser parser(handler, from);
+    std::uint64_t at = 0;
     return inflate(path, [&](std::string_view piece, bool last) {
         if (!parser.feed(piece, last)) {
             if (!parser.error().empty()) problem_ = malformedXml(path, parser.error());
             return false;
         }
-        if (copy && !copy->write(piece)) {
+        // The copy has had the bytes before from.
+        const std::size_t had =
+            std::size_t(std::min<std::uint64_t>(from - std::min(from, at), piece.size()));
+        at += piece.size();
+        if (copy && !copy->write(piece.substr(had))) {
             problem_ = copy->error();
             return false;
         }
         return true;
     });
+}
+
+bool ZipWorkbook::parseInPieces(const std::string& path, XmlHandler& handler, ByteSink* copy,
+                                const std::vector<PartCut>& cuts) {
+    std::unique_ptr<JobPool> jobs = cuts.empty() ? nullptr : startJobPool(parsingJobs_ + 1);
+    if (!jobs) return parse(path, handler, copy);
+    std::optional<std::uint64_t> unparsed;
+    bool found = false;
+    {
+        XmlPieces pieces(cuts, handler, copy, std::move(jobs));
+        found = inflate(path, [&](std::string_view piece, bool last) {
+            if (pieces.feed(piece, last)) return true;
+            if (!pieces.error().empty()) problem_ = pieces.error();
+            unparsed = pieces.unparsedFrom();
+            return false;
+        });
+    }
+    // A piece that does not parse: the part parsed whole again, for what
+    // it says from there on.
+    if (found && unparsed && problem_.empty()) return parseFrom(path, handler, copy, *unparsed);
+    return found;
 }
 
 bool ZipWorkbook::read(const std::string& path, ByteSink& sink) {

@@ -2,6 +2,7 @@
 
 // Workbooks opened and written as ZIP archives, with libzip.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -17,14 +18,20 @@ namespace quorvel::batch {
 class ZipWorkbook : public WorkbookArchive {
    public:
     // Takes fd (a seekable file) and closes it. With readAhead, each part
-    // is inflated on a thread of its own as it is parsed.
-    ZipWorkbook(int fd, bool readAhead);
+    // is inflated on a thread of its own as it is parsed; with parsingJobs
+    // (two or more), a part given cuts is parsed in pieces on that many.
+    ZipWorkbook(int fd, bool readAhead, unsigned parsingJobs = 0);
     ~ZipWorkbook() override;
     std::vector<std::string> entries() override;
     bool parse(const std::string& path, XmlHandler& handler, ByteSink* copy) override;
+    bool parseInPieces(const std::string& path, XmlHandler& handler, ByteSink* copy,
+                       const std::vector<PartCut>& cuts) override;
     bool read(const std::string& path, ByteSink& sink) override;
 
    private:
+    // As parse, the handler and the copy told only what comes from that byte on.
+    bool parseFrom(const std::string& path, XmlHandler& handler, ByteSink* copy,
+                   std::uint64_t from);
     friend class ZipWorkbookOutput;
     // Hands each piece of the inflated entry to take, until it returns false.
     template <typename Take>
@@ -32,6 +39,7 @@ class ZipWorkbook : public WorkbookArchive {
     struct Archive;
     std::unique_ptr<Archive> archive_;
     bool readAhead_;
+    unsigned parsingJobs_;
 };
 
 // A new book of those parts, in that order, written with libzip into fd (a

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "book_jobs.h"
 #include "group_report.h"
 #include "input_file.h"
 #include "output_checks.h"
@@ -126,14 +127,9 @@ int scoreBook(PeekedSource& in, int fd, const std::string& name, const ScoreArgu
         say({name, ": не удаётся прочитать книгу: ", std::strerror(errno)});
         return exitFormatError;
     }
-    // With a second job the parts are inflated on a thread of their own;
-    // with a third the sheet is edited on another (the book's scoring
-    // starts it); of the jobs left over, up to four deflate the sheet
-    // written and the rest parse its pieces.
-    const unsigned jobs = run.options.jobs;
-    const unsigned leftOver = jobs > 3 ? jobs - 3 : 0;
-    const unsigned deflating = std::min(4U, (leftOver + 1) / 2);
-    ZipWorkbook archive(archiveFd, jobs > 1, leftOver - deflating);
+    // The book's scoring starts its editing lane and its writing jobs.
+    const BookJobs jobs = bookJobs(run.options.jobs);
+    ZipWorkbook archive(archiveFd, jobs.inflating, jobs.parsing);
     if (const auto kind = workbookKind(archive.entries())) {
         const std::string clash = misnamedOutput(
             run.output, *kind == WorkbookKind::Ods ? OutputKind::Ods : OutputKind::Xlsx);
@@ -148,7 +144,7 @@ int scoreBook(PeekedSource& in, int fd, const std::string& name, const ScoreArgu
     const std::string outName = out ? run.output : "стандартный вывод";
     int status = exitFormatError;
     {
-        ZipWorkbookOutput output(bookFd, outName, archive, deflating + 1);
+        ZipWorkbookOutput output(bookFd, outName, archive, jobs.deflating + 1);
         status = scoreWorkbook(archive, output, err, name, run.sheet, run.options);
     }
     if (streamed) {

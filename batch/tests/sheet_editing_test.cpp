@@ -20,12 +20,23 @@ struct Scored {
     std::map<std::string, std::string> book;
 };
 
-Scored scored(const std::map<std::string, std::string>& parts, const std::string& sheet = "") {
+Scored scoredOn(unsigned jobs, const std::map<std::string, std::string>& parts,
+                const std::string& sheet) {
     MemoryBook book(parts);
     MemoryBookOutput output(book.parts());
     StringErrors err;
-    const int status = scoreWorkbook(book, output, err, "book", sheet, {});
+    const int status = scoreWorkbook(book, output, err, "book", sheet, {.jobs = jobs});
     return {status, output.sheet, err.str(), output.book};
+}
+
+// Scored on one job, and the same scored with the rows written on others.
+Scored scored(const std::map<std::string, std::string>& parts, const std::string& sheet = "") {
+    Scored one = scoredOn(1, parts, sheet);
+    const Scored many = scoredOn(15, parts, sheet);
+    EXPECT_EQ(many.status, one.status);
+    EXPECT_EQ(many.err, one.err);
+    EXPECT_TRUE(many.sheet == one.sheet) << "the sheet written on 15 jobs differs";
+    return one;
 }
 
 const std::string sheetPath = "xl/worksheets/sheet1.xml";
@@ -239,6 +250,29 @@ TEST(SheetEditing, OdsTableAfterALongOneIsEditedTheLongOneKept) {
     ASSERT_EQ(book.status, 0) << book.err;
     EXPECT_TRUE(book.sheet.starts_with(odsHead + notes)) << book.sheet.substr(0, 400);
     EXPECT_NE(book.sheet.find("<text:p>FM1</text:p>"), std::string::npos);
+}
+
+TEST(SheetEditing, RowsWrittenApartTakeThePrefixesInScopeWhereEachRowStands) {
+    // A group of rows that names the office namespace anew: its row's
+    // results are written with that prefix, the rows around it with the
+    // part's own, though all are written together.
+    const std::string row = "<table:table-row>" + odsCells("M", 30, 5) + "</table:table-row>";
+    const std::string content =
+        odsHead + "<table:table table:name=\"Группа\"><table:table-row>" + odsHeaderCells() +
+        "</table:table-row>" + row +
+        "<table:table-row-group xmlns:o=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\">" +
+        row + "</table:table-row-group>" + row +
+        "</table:table></office:spreadsheet></office:body></office:document-content>";
+    const Scored book = scored(
+        {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", content}});
+    ASSERT_EQ(book.status, 0) << book.err;
+    const std::size_t group = book.sheet.find("<table:table-row-group");
+    const std::size_t groupEnd = book.sheet.find("</table:table-row-group>");
+    ASSERT_NE(groupEnd, std::string::npos) << book.sheet;
+    const std::string inGroup = book.sheet.substr(group, groupEnd - group);
+    const std::string after = book.sheet.substr(groupEnd);
+    EXPECT_NE(inGroup.find("o:value-type=\"float\" o:value=\""), std::string::npos) << inGroup;
+    EXPECT_EQ(after.find(" o:value"), std::string::npos) << after;
 }
 
 TEST(SheetEditing, OdsCellsWrittenInADefaultNamespaceNameItsAttributesByPrefix) {

@@ -121,9 +121,10 @@ std::string sheetPart(std::size_t rows, const std::string& brokenRow = "",
         }
         const std::string number = row % 11 == 0 ? "" : " r=\"" + n + "\"";
         const std::string ns = row % 13 == 0 ? " xmlns:s=\"urn:elsewhere\"" : "";
-        part += "<s:row" + number + ns + " e:mark=\"&quot;" + n + "&#x41;\"><s:c><s:v>" + n +
-                "</s:v></s:c><s:c t=\"inlineStr\"><s:is><s:t><![CDATA[<s:row> &amp; " + n +
-                "]]>&amp;&#1078;</s:t></s:is></s:c><s:c/></s:row>";
+        part.append("<s:row").append(number).append(ns).append(" e:mark=\"&quot;").append(n);
+        part.append("&#x41;\"><s:c><s:v>").append(n).append("</s:v></s:c><s:c t=\"inlineStr\">");
+        part.append("<s:is><s:t><![CDATA[<s:row> &amp; ").append(n);
+        part.append("]]>&amp;&#1078;</s:t></s:is></s:c><s:c/></s:row>");
     }
     return part + "</s:sheetData><x:pageMargins left=\"0.7\"/></x:worksheet>\r\n";
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "book_jobs.h"
 #include "out_of_memory.h"
 #include "pieces_in_flight.h"
 #include "sheet_scoring.h"
@@ -88,7 +89,7 @@ class WorkbookScoring::EditingBeside : public ByteSink {
 
 struct WorkbookScoring::Book {
     Book(WorkbookKind kind, WorkbookOutput& output, std::string sheet, const ScoreOptions& options)
-        : editor(kind, output.sheetPart()),
+        : editor(kind, output.sheetPart(), startJobPool(bookJobs(options.jobs).writing + 1)),
           scorer(editor, options),
           reading(kind, std::move(sheet), scorer) {}
     SheetEditor editor;
@@ -111,9 +112,9 @@ WorkbookScoring::WorkbookScoring(std::vector<std::string> entries,
         return;
     }
     book_ = std::make_unique<Book>(*kind, output, std::move(sheet), options);
-    // With three jobs or more the sheet is edited on a lane of its own: the
-    // other two read it and (the archive's) inflate it.
-    if (options.jobs >= 3) {
+    // The sheet edited on a lane of its own, beside the reading and (the
+    // archive's) inflating.
+    if (bookJobs(options.jobs).editingLane) {
         if (std::unique_ptr<JobPool> lane = startJobLane())
             beside_ = std::make_unique<EditingBeside>(book_->editor, std::move(lane));
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "byte_stream.h"
+#include "job_pool.h"
 #include "part_cuts.h"
 #include "workbook_cells.h"
 #include "workbook_reading.h"
@@ -49,7 +50,8 @@ struct RowEdit {
 // table widen with the results.
 class SheetEditor {
    public:
-    SheetEditor(WorkbookKind kind, ByteSink& out);
+    // With writing, the edited rows are written on those jobs.
+    SheetEditor(WorkbookKind kind, ByteSink& out, std::unique_ptr<JobPool> writing = nullptr);
     ~SheetEditor();
 
     // The first pass: the part's bytes go here.

@@ -270,11 +270,17 @@ void NamespaceScope::open(std::string_view tag, int depth) {
         else if (attribute.name.starts_with("xmlns:"))
             bindings_.push_back(
                 {depth, std::string(attribute.name.substr(6)), expandedValue(attribute.value)});
+        else
+            continue;
+        ++changes_;
     }
 }
 
 void NamespaceScope::closeTo(int depth) {
-    while (!bindings_.empty() && bindings_.back().depth > depth) bindings_.pop_back();
+    while (!bindings_.empty() && bindings_.back().depth > depth) {
+        bindings_.pop_back();
+        ++changes_;
+    }
 }
 
 std::string_view NamespaceScope::uriOf(std::string_view prefix) const {

@@ -116,6 +116,8 @@ class NamespaceScope {
     // Every element deeper than depth has closed.
     void closeTo(int depth);
     bool empty() const { return bindings_.empty(); }
+    // How often a declaration has come in or gone: the same count, the same scope.
+    std::size_t changes() const { return changes_; }
     // The namespace of a prefix ("" for the default one), or "".
     std::string_view uriOf(std::string_view prefix) const;
     // The prefix bound to a namespace, or nothing; named, for an attribute.
@@ -131,6 +133,7 @@ class NamespaceScope {
         std::string prefix, uri;
     };
     std::vector<Binding> bindings_;
+    std::size_t changes_ = 0;
 };
 
 }  // namespace quorvel::batch

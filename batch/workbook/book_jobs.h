@@ -8,7 +8,8 @@ namespace quorvel::batch {
 
 // The reading thread is one job. With a second the parts are inflated on a
 // thread of their own; with a third the sheet is edited on another; the
-// rest parse the sheet's pieces, write its edited rows and deflate it, in
+// rest measure the sheet's rows and then parse its pieces (one pass, then
+// the other, on the same share), write its edited rows and deflate it, in
 // threads of each (a share too small for two goes to the next).
 struct BookJobs {
     bool inflating = false, editingLane = false;

@@ -14,9 +14,14 @@ constexpr std::string_view styleNs = "urn:oasis:names:tc:opendocument:xmlns:styl
 constexpr std::string_view calcextNs =
     "urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0";
 
-bool is(std::string_view name, std::string_view ns, std::string_view local) {
-    return localName(name) == local && namespaceOf(name) == ns;
-}
+// A name taken apart once, for the many elements and attributes asked of it.
+struct SplitName {
+    explicit SplitName(std::string_view name) : local(localName(name)), ns(namespaceOf(name)) {}
+    bool is(std::string_view inNs, std::string_view name) const {
+        return local == name && ns == inNs;
+    }
+    std::string_view local, ns;
+};
 
 class OdsSteps : public WorkbookReading::Steps {
    public:
@@ -66,50 +71,52 @@ class OdsSteps : public WorkbookReading::Steps {
         ContentPart(OdsSteps& steps, std::string wanted, RowSink& rows)
             : steps(steps), wanted(std::move(wanted)), rows(rows) {}
 
-        void start(std::string_view name, std::span<const XmlAttribute> attributes) override {
-            if (annotation > 0 || is(name, officeNs, "annotation")) {
+        void start(std::string_view qualified, std::span<const XmlAttribute> attributes) override {
+            const SplitName name(qualified);
+            if (annotation > 0 || name.is(officeNs, "annotation")) {
                 ++annotation;
-            } else if (is(name, tableNs, "table")) {
+            } else if (name.is(tableNs, "table")) {
                 startTable(attribute(attributes, "name", tableNs),
                            attribute(attributes, "style-name", tableNs));
-            } else if (tables == 0 && is(name, styleNs, "style")) {
+            } else if (tables == 0 && name.is(styleNs, "style")) {
                 tableStyle = attribute(attributes, "family", styleNs) == "table"
                                  ? attribute(attributes, "name", styleNs)
                                  : "";
-            } else if (tables == 0 && is(name, styleNs, "table-properties")) {
+            } else if (tables == 0 && name.is(styleNs, "table-properties")) {
                 // A hidden sheet's style says it is not displayed.
                 if (!tableStyle.empty() && attribute(attributes, "display", tableNs) == "false")
                     hiddenStyles.push_back(tableStyle);
             } else if (tables != 1 || !chosen) {
                 // Another sheet's content, or a table inside a cell.
-            } else if (is(name, tableNs, "table-row")) {
+            } else if (name.is(tableNs, "table-row")) {
                 startRow(attribute(attributes, "number-rows-repeated", tableNs));
-            } else if (is(name, tableNs, "table-cell") || is(name, tableNs, "covered-table-cell")) {
-                startCell(is(name, tableNs, "covered-table-cell"), attributes);
-            } else if (inCell && is(name, textNs, "p")) {
+            } else if (name.is(tableNs, "table-cell") || name.is(tableNs, "covered-table-cell")) {
+                startCell(name.is(tableNs, "covered-table-cell"), attributes);
+            } else if (inCell && name.is(textNs, "p")) {
                 if (paragraphs++ > 0) append("\n");
                 ++inParagraph;
-            } else if (inParagraph > 0 && is(name, textNs, "s")) {
+            } else if (inParagraph > 0 && name.is(textNs, "s")) {
                 const auto count = countAttribute(attribute(attributes, "c", textNs), 65535);
                 append(std::string(count.value_or(1), ' '));
-            } else if (inParagraph > 0 && is(name, textNs, "tab")) {
+            } else if (inParagraph > 0 && name.is(textNs, "tab")) {
                 append("\t");
-            } else if (inParagraph > 0 && is(name, textNs, "line-break")) {
+            } else if (inParagraph > 0 && name.is(textNs, "line-break")) {
                 append("\n");
             }
         }
 
-        void end(std::string_view name) override {
+        void end(std::string_view qualified) override {
+            const SplitName name(qualified);
             if (annotation > 0) {
                 --annotation;
-            } else if (is(name, tableNs, "table")) {
+            } else if (name.is(tableNs, "table")) {
                 if (--tables == 0) chosen = false;
             } else if (tables != 1 || !chosen) {
-            } else if (is(name, tableNs, "table-row")) {
+            } else if (name.is(tableNs, "table-row")) {
                 endRow();
-            } else if (is(name, tableNs, "table-cell") || is(name, tableNs, "covered-table-cell")) {
+            } else if (name.is(tableNs, "table-cell") || name.is(tableNs, "covered-table-cell")) {
                 endCell();
-            } else if (inCell && is(name, textNs, "p")) {
+            } else if (inCell && name.is(textNs, "p")) {
                 --inParagraph;
             }
         }
@@ -170,9 +177,28 @@ class OdsSteps : public WorkbookReading::Steps {
             cellText.clear();
             this->covered = covered;
             repeat = 1;
-            if (const std::string_view repeated =
-                    attribute(attributes, "number-columns-repeated", tableNs);
-                !repeated.empty()) {
+            valueType = value = dateValue = timeValue = booleanValue = stringValue = formula = {};
+            errorValue = false;
+            std::string_view repeated;
+            // Each attribute looked at once: a sheet has millions of cells.
+            for (const XmlAttribute& attribute : attributes) {
+                const SplitName name(attribute.name);
+                if (name.ns == officeNs) {
+                    if (name.local == "value-type") valueType = attribute.value;
+                    if (name.local == "value") value = attribute.value;
+                    if (name.local == "date-value") dateValue = attribute.value;
+                    if (name.local == "time-value") timeValue = attribute.value;
+                    if (name.local == "boolean-value") booleanValue = attribute.value;
+                    if (name.local == "string-value") stringValue = attribute.value;
+                } else if (name.ns == tableNs) {
+                    if (name.local == "number-columns-repeated") repeated = attribute.value;
+                    if (name.local == "formula") formula = attribute.value;
+                } else if (name.is(calcextNs, "value-type")) {
+                    errorValue = attribute.value == "error";
+                }
+            }
+            hasStringValue = !stringValue.empty();
+            if (!repeated.empty()) {
                 const auto count = countAttribute(repeated, sheetColumnLimit * 16);
                 if (!count) {
                     problem_ = "книга повреждена: неверное число повторов ячейки «" +
@@ -181,15 +207,6 @@ class OdsSteps : public WorkbookReading::Steps {
                 }
                 repeat = *count;
             }
-            valueType = attribute(attributes, "value-type", officeNs);
-            errorValue = attribute(attributes, "value-type", calcextNs) == "error";
-            value = attribute(attributes, "value", officeNs);
-            dateValue = attribute(attributes, "date-value", officeNs);
-            timeValue = attribute(attributes, "time-value", officeNs);
-            booleanValue = attribute(attributes, "boolean-value", officeNs);
-            stringValue = attribute(attributes, "string-value", officeNs);
-            hasStringValue = !stringValue.empty();
-            formula = attribute(attributes, "formula", tableNs);
         }
 
         void endCell() {

@@ -89,7 +89,8 @@ class WorkbookScoring::EditingBeside : public ByteSink {
 
 struct WorkbookScoring::Book {
     Book(WorkbookKind kind, WorkbookOutput& output, std::string sheet, const ScoreOptions& options)
-        : editor(kind, output.sheetPart(), startJobPool(bookJobs(options.jobs).writing + 1)),
+        : editor(kind, output.sheetPart(), startJobPool(bookJobs(options.jobs).parsing + 1),
+                 startJobPool(bookJobs(options.jobs).writing + 1)),
           scorer(editor, options),
           reading(kind, std::move(sheet), scorer) {}
     SheetEditor editor;

@@ -7,9 +7,9 @@
 
 #include "held_rows.h"
 #include "markup_text.h"
+#include "rows_on_jobs.h"
 #include "workbook_namespaces.h"
 #include "workbook_steps.h"
-#include "written_rows.h"
 #include "xml_events.h"
 #include "xml_markup.h"
 
@@ -24,12 +24,12 @@ void appendXmlText(std::string& out, std::string_view text, bool attribute) {
 // Both passes: the part's markup walked, its rows held whole.
 class SheetEditor::Pass : public ByteSink, public MarkupHandler {
    public:
-    // With out, the second pass: its rows written on the jobs, if any.
-    Pass(WorkbookKind kind, ByteSink* out, std::unique_ptr<JobPool> jobs = nullptr)
+    // With out, the second pass; its rows measured or written on the jobs, if any.
+    Pass(WorkbookKind kind, ByteSink* out, std::unique_ptr<JobPool> jobs)
         : kind_(kind),
           out_(out),
           splitter_(*this),
-          rows_(out ? std::make_unique<WrittenRows>(kind, *out, std::move(jobs)) : nullptr) {}
+          rows_(std::make_unique<RowsOnJobs>(kind, out, std::move(jobs))) {}
 
     bool write(std::string_view bytes) override {
         if (!error_.empty()) return false;
@@ -230,7 +230,7 @@ class SheetEditor::Pass : public ByteSink, public MarkupHandler {
     void rowEnded() {
         inRow_ = false;
         if (!editing()) {
-            use(ods() ? table_ : 0, HeldRowCells(kind_, scope_, depth_, row_).reach());
+            rows_->measure(row_, ods() ? table_ : 0, scope_, depth_);
             return;
         }
         if (edits.empty()) {
@@ -311,7 +311,12 @@ class SheetEditor::Pass : public ByteSink, public MarkupHandler {
     }
 
     void flush() {
-        if (editing() && !rows_->finish() && failure_.empty()) failure_ = rows_->error();
+        if (!rows_) return;
+        if (!rows_->finish() && failure_.empty()) failure_ = rows_->error();
+        const std::vector<std::size_t>& reaches = rows_->reaches();
+        for (std::size_t table = 0; table < reaches.size(); ++table) use(table, reaches[table]);
+        // The part measured, its jobs are let go.
+        if (!editing()) rows_.reset();
     }
 
     WorkbookKind kind_;
@@ -333,7 +338,7 @@ class SheetEditor::Pass : public ByteSink, public MarkupHandler {
     bool holeOpened_ = false, holding_ = false;
     std::string hole_, held_;
     std::size_t holeAt_ = 0;
-    std::unique_ptr<WrittenRows> rows_;  // where the second pass's bytes go
+    std::unique_ptr<RowsOnJobs> rows_;  // the rows held, and the second pass's bytes
     std::string failure_;
     // The first pass's cuts, and what it keeps to make them.
     std::uint64_t offset_ = 0;
@@ -343,8 +348,9 @@ class SheetEditor::Pass : public ByteSink, public MarkupHandler {
     bool spoilt_ = false;
 };
 
-SheetEditor::SheetEditor(WorkbookKind kind, ByteSink& out, std::unique_ptr<JobPool> writing)
-    : measure_(std::make_unique<Pass>(kind, nullptr)),
+SheetEditor::SheetEditor(WorkbookKind kind, ByteSink& out, std::unique_ptr<JobPool> measuring,
+                         std::unique_ptr<JobPool> writing)
+    : measure_(std::make_unique<Pass>(kind, nullptr, std::move(measuring))),
       edit_(std::make_unique<Pass>(kind, &out, std::move(writing))) {}
 
 SheetEditor::~SheetEditor() = default;

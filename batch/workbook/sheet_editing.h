@@ -50,8 +50,10 @@ struct RowEdit {
 // table widen with the results.
 class SheetEditor {
    public:
-    // With writing, the edited rows are written on those jobs.
-    SheetEditor(WorkbookKind kind, ByteSink& out, std::unique_ptr<JobPool> writing = nullptr);
+    // The first pass's rows are measured on the measuring jobs, the
+    // second's written on the writing jobs, where there are any.
+    SheetEditor(WorkbookKind kind, ByteSink& out, std::unique_ptr<JobPool> measuring = nullptr,
+                std::unique_ptr<JobPool> writing = nullptr);
     ~SheetEditor();
 
     // The first pass: the part's bytes go here.

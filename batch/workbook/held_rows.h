@@ -17,6 +17,7 @@
 
 namespace quorvel::batch {
 
+// A piece of a held row's markup: its kind, and where in the row's bytes it stands.
 struct Token {
     MarkupKind kind;
     std::size_t at, size;
@@ -66,6 +67,7 @@ struct CellSpan {
     std::string_view repeatName;
 };
 
+// The row's children between its start and end tags, in order.
 std::vector<RowChild> childrenOf(const HeldRow& row);
 
 // A count in an attribute as it stands (a repeat): from 1 to limit, else nothing.

@@ -95,7 +95,7 @@ class SheetEditor::Pass : public ByteSink, public MarkupHandler {
         if (!editing()) settleCuts();
         if (inRow_) emit(row_.bytes);
         release();
-        flush();
+        finishRows();
         if (failure_.empty() && (unmatched_ || !edits.empty()))
             failure_ = "строки листа не удалось сопоставить при записи; книга не записана";
         return failure_.empty();
@@ -310,7 +310,7 @@ class SheetEditor::Pass : public ByteSink, public MarkupHandler {
         if (!rows_->keep(bytes) && failure_.empty()) failure_ = rows_->error();
     }
 
-    void flush() {
+    void finishRows() {
         if (!rows_) return;
         if (!rows_->finish() && failure_.empty()) failure_ = rows_->error();
         const std::vector<std::size_t>& reaches = rows_->reaches();

@@ -127,7 +127,7 @@ int scoreBook(PeekedSource& in, int fd, const std::string& name, const ScoreArgu
         say({name, ": не удаётся прочитать книгу: ", std::strerror(errno)});
         return exitFormatError;
     }
-    // The book's scoring starts its editing lane and its writing jobs.
+    // The book's scoring starts its editing lane and the jobs that measure and write its rows.
     const BookJobs jobs = bookJobs(run.options.jobs);
     ZipWorkbook archive(archiveFd, jobs.inflating, jobs.parsing);
     if (const auto kind = workbookKind(archive.entries())) {

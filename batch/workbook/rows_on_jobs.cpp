@@ -24,6 +24,7 @@ RowsOnJobs::RowsOnJobs(WorkbookKind kind, ByteSink* out, std::unique_ptr<JobPool
     : kind_(kind), out_(out), stretches_(std::move(jobs)), filling_(&stretches_.next()) {}
 
 bool RowsOnJobs::keep(std::string_view bytes) {
+    if (ranOut_) memoryRanOutElsewhere();
     if (!error_.empty()) return false;
     filling_->kept += bytes;
     filling_->bytes += bytes.size();
@@ -31,6 +32,7 @@ bool RowsOnJobs::keep(std::string_view bytes) {
 }
 
 RowsOnJobs::Row& RowsOnJobs::add(HeldRow& row, const NamespaceScope& scope, int depth) {
+    if (ranOut_) memoryRanOutElsewhere();
     // A stretch's rows share the namespaces in scope.
     if (filling_->used > 0 && filling_->scopeChanges != scope.changes()) handOut();
     Stretch& stretch = *filling_;
@@ -83,19 +85,22 @@ bool RowsOnJobs::handOut() {
     stretches_.hand([&stretch, kind, measuring] {
         unlessOutOfMemory([&] { work(stretch, kind, measuring); }, [&] { stretch.ranOut = true; });
     });
-    // The next stretch is never one still out, whatever became of the oldest.
+    // The next stretch is never one still out, whatever became of the
+    // oldest: where its memory ran out, that is told once the next is ready.
     if (stretches_.full()) takeOldest();
     Stretch& next = stretches_.next();
     next.kept.clear();
     next.used = next.bytes = 0;
     next.ranOut = false;
     filling_ = &next;
+    if (ranOut_) memoryRanOutElsewhere();
     return error_.empty();
 }
 
 bool RowsOnJobs::takeOldest() {
     Stretch& stretch = stretches_.takeOldest();
-    if (stretch.ranOut) memoryRanOutElsewhere();
+    ranOut_ = ranOut_ || stretch.ranOut;
+    if (ranOut_) return false;
     for (std::size_t table = 0; table < stretch.reaches.size(); ++table)
         reachAtLeast(reaches_, table, stretch.reaches[table]);
     if (!error_.empty() || !out_) return error_.empty();
@@ -106,6 +111,7 @@ bool RowsOnJobs::takeOldest() {
 bool RowsOnJobs::finish() {
     if (error_.empty() && filling_->bytes > 0) handOut();
     while (stretches_.any()) takeOldest();
+    if (ranOut_) memoryRanOutElsewhere();
     return error_.empty();
 }
 

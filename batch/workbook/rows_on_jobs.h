@@ -67,6 +67,7 @@ class RowsOnJobs {
     ByteSink* out_;
     std::string error_;
     std::vector<std::size_t> reaches_;
+    bool ranOut_ = false;  // a stretch's memory ran out: told to every later call
     PiecesInFlight<Stretch> stretches_;
     Stretch* filling_;
 };

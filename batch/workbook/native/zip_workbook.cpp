@@ -74,6 +74,9 @@ bool ZipWorkbook::inflate(const std::string& path, Take take) {
         problem_ = damagedArchive(zip_strerror(zip));
         return true;
     }
+    // Closed however the taking ends, memory running out in it too; after
+    // the inflating thread, which goes first.
+    const std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> closed(file, zip_fclose);
     {
         InflatedPieces pieces(file, readAhead_);
         unsigned long long inflated = 0;
@@ -93,7 +96,6 @@ bool ZipWorkbook::inflate(const std::string& path, Take take) {
             if (!take(piece, last)) break;
         }
     }
-    zip_fclose(file);
     return true;
 }
 

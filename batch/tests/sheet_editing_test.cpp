@@ -177,6 +177,12 @@ std::string odsHeaderCells() {
     return header;
 }
 
+// An .ods book of that content.
+std::map<std::string, std::string> odsBook(const std::string& content) {
+    return {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+            {"content.xml", content}};
+}
+
 std::string odsCells(const std::string& sex, int age, int factor) {
     std::string cells = odsText(sex) +
                         "<table:table-cell office:value-type=\"float\" "
@@ -201,9 +207,7 @@ TEST(SheetEditing, OdsOtherTablesStayAndRepeatedRowsAndCellsMakeRoom) {
         odsCells("M", 30, 5) + trailing +
         "</table:table-row></table:table></office:spreadsheet></office:body>"
         "</office:document-content>";
-    const Scored book = scored(
-        {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", content}},
-        "Группа");
+    const Scored book = scored(odsBook(content), "Группа");
     ASSERT_EQ(book.status, 0) << book.err;
     EXPECT_EQ(book.book.at("mimetype"), "application/vnd.oasis.opendocument.spreadsheet");
     // The cover before it byte for byte; the table's columns widened by the results'.
@@ -244,9 +248,7 @@ TEST(SheetEditing, OdsTableAfterALongOneIsEditedTheLongOneKept) {
                                 "</table:table-row><table:table-row>" + odsCells("M", 30, 5) +
                                 "</table:table-row></table:table></office:spreadsheet>"
                                 "</office:body></office:document-content>";
-    const Scored book = scored(
-        {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", content}},
-        "Группа");
+    const Scored book = scored(odsBook(content), "Группа");
     ASSERT_EQ(book.status, 0) << book.err;
     EXPECT_TRUE(book.sheet.starts_with(odsHead + notes)) << book.sheet.substr(0, 400);
     EXPECT_NE(book.sheet.find("<text:p>FM1</text:p>"), std::string::npos);
@@ -263,8 +265,7 @@ TEST(SheetEditing, RowsWrittenApartTakeThePrefixesInScopeWhereEachRowStands) {
         "<table:table-row-group xmlns:o=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\">" +
         row + "</table:table-row-group>" + row +
         "</table:table></office:spreadsheet></office:body></office:document-content>";
-    const Scored book = scored(
-        {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", content}});
+    const Scored book = scored(odsBook(content));
     ASSERT_EQ(book.status, 0) << book.err;
     const std::size_t group = book.sheet.find("<table:table-row-group");
     const std::size_t groupEnd = book.sheet.find("</table:table-row-group>");
@@ -292,8 +293,7 @@ TEST(SheetEditing, OdsCellsWrittenInADefaultNamespaceNameItsAttributesByPrefix) 
         table + "\"><o:body><o:spreadsheet><table name=\"Л\"><table-row>" + header +
         text("заметка") + text("ещё") + "</table-row><table-row>" + row +
         "</table-row></table></o:spreadsheet></o:body></o:document-content>";
-    const Scored book = scored(
-        {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", content}});
+    const Scored book = scored(odsBook(content));
     ASSERT_EQ(book.status, 0) << book.err;
     // The row's two empty columns before its results, then its first score.
     EXPECT_NE(book.sheet.find(row + "<table-cell xmlns:table=\"" + table +

@@ -47,6 +47,11 @@ std::optional<std::pair<std::string, CellReference>> rangeEnd(std::string_view r
     return std::pair{colon == std::string::npos ? ref : ref.substr(0, colon), *end};
 }
 
+void reachAtLeast(std::vector<std::size_t>& reaches, std::size_t table, std::size_t reach) {
+    if (reaches.size() <= table) reaches.resize(table + 1);
+    reaches[table] = std::max(reaches[table], reach);
+}
+
 std::string qualified(const NamespaceScope& scope, std::string& tag, std::string_view uri,
                       std::string_view usual, bool attribute) {
     if (const auto prefix = scope.prefixFor(uri, attribute))

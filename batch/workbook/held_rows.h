@@ -73,6 +73,9 @@ std::vector<RowChild> childrenOf(const HeldRow& row);
 // A count in an attribute as it stands (a repeat): from 1 to limit, else nothing.
 std::optional<std::size_t> repeatCount(std::string_view raw, std::size_t limit);
 
+// Raises what reaches (by table, from 0) says of a table to at least reach.
+void reachAtLeast(std::vector<std::size_t>& reaches, std::size_t table, std::size_t reach);
+
 // A range reference split where its last cell begins: "A1:R50" as "A1" and
 // R50; a lone cell as itself and itself. Nothing for a reference that is none.
 std::optional<std::pair<std::string, CellReference>> rangeEnd(std::string_view raw);

@@ -2,7 +2,7 @@
 
 #include "rows_on_jobs.h"
 
-#include <algorithm>
+#include <utility>
 
 #include "out_of_memory.h"
 
@@ -12,11 +12,6 @@ namespace {
 // A stretch is handed out once it holds this much, kept or held: a few
 // hundred rows, far more work than handing them over.
 constexpr std::size_t stretchSize = std::size_t(256) << 10;
-
-void reachAtLeast(std::vector<std::size_t>& reaches, std::size_t table, std::size_t reach) {
-    if (reaches.size() <= table) reaches.resize(table + 1);
-    reaches[table] = std::max(reaches[table], reach);
-}
 
 }  // namespace
 

@@ -218,13 +218,9 @@ class SheetEditor::Pass : public ByteSink, public MarkupHandler {
     void mergedRange(std::string_view tag) {
         for (const RawAttribute& attribute : rawAttributes(tag)) {
             if (attribute.name != "ref") continue;
-            if (const auto range = rangeEnd(attribute.value)) use(0, range->second.column + 1);
+            if (const auto range = rangeEnd(attribute.value))
+                reachAtLeast(used_, 0, range->second.column + 1);
         }
-    }
-
-    void use(std::size_t table, std::size_t reach) {
-        if (used_.size() <= table) used_.resize(table + 1);
-        used_[table] = std::max(used_[table], reach);
     }
 
     void rowEnded() {
@@ -314,7 +310,8 @@ class SheetEditor::Pass : public ByteSink, public MarkupHandler {
         if (!rows_) return;
         if (!rows_->finish() && failure_.empty()) failure_ = rows_->error();
         const std::vector<std::size_t>& reaches = rows_->reaches();
-        for (std::size_t table = 0; table < reaches.size(); ++table) use(table, reaches[table]);
+        for (std::size_t table = 0; table < reaches.size(); ++table)
+            reachAtLeast(used_, table, reaches[table]);
         // The part measured, its jobs are let go.
         if (!editing()) rows_.reset();
     }

@@ -42,6 +42,15 @@ std::pair<bool, std::vector<std::string>> parsed(const std::string& document, st
     return {fine && parser.error().empty(), recorded.lines};
 }
 
+// More attributes in one tag than the parser keeps names for, some of
+// them sharing a name with an element.
+std::string manyAttributes() {
+    std::string tag = "<p:many xmlns:p=\"urn:p\"";
+    for (int i = 0; i < 100; ++i) tag += " a" + std::to_string(i) + "='" + std::to_string(i) + "'";
+    for (int i = 0; i < 30; ++i) tag += " p:a" + std::to_string(i) + "='p'";
+    return tag + " many='m'><many/></p:many>";
+}
+
 TEST(XmlMarkupParser, GivesExpatsEventsInAnyPieces) {
     const std::string documents[] = {
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
@@ -55,6 +64,11 @@ TEST(XmlMarkupParser, GivesExpatsEventsInAnyPieces) {
         "<office:document-content xmlns:office=\"urn:o\" xmlns:table=\"urn:t\">"
         "<table:table table:name=\"Л&amp;Д\"><table:table-row><table:table-cell "
         "office:value=\"5\"/></table:table-row></table:table></office:document-content>\n",
+        // The same names while their prefixes are bound anew and let go.
+        "<a xmlns=\"urn:1\" xmlns:p=\"urn:p1\"><b p:x=\"1\" x=\"2\"/>"
+        "<b xmlns:p=\"urn:p2\" p:x=\"3\"><p:b/></b><p:b p:x=\"4\"/>"
+        "<b xmlns=\"urn:2\"><b x=\"5\"/></b><b/><b xmlns=\"\"><b/></b><b/></a>",
+        manyAttributes(),
     };
     for (const std::string& document : documents) {
         const auto expected = parsed<XmlStreamParser>(document, document.size());

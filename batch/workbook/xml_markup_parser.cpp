@@ -4,6 +4,10 @@
 #include "xml_markup_parser.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <optional>
 #include <vector>
 
 #include "xml_markup.h"
@@ -166,8 +170,23 @@ class XmlMarkupParser::Events : public MarkupHandler {
     }
 
     // The event name of a qualified name: "namespace local", or the local
-    // name alone; attributes take no default namespace.
-    bool resolve(std::string_view qualified, bool element, std::string& name) {
+    // name alone; attributes take no default namespace. A name is resolved
+    // once for as long as the namespaces in scope stay the same (a sheet
+    // names a handful of elements a million times) and kept in a slot of
+    // its own, never overwritten by another name of the same tag, so that
+    // the views given out stay valid until the next tag.
+    std::optional<std::string_view> resolve(std::string_view qualified, bool element) {
+        if (resolvedIn_ != scope_.changes()) {
+            for (Resolved& slot : resolved_) slot.filled = false;
+            resolvedIn_ = scope_.changes();
+        }
+        std::uint32_t hash = element ? 2166136261u : 84696351u;
+        for (const char c : qualified) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+        Resolved& slot = resolved_[hash % resolved_.size()];
+        if (slot.filled && slot.element == element && slot.qualified == qualified) {
+            slot.tag = tag_;
+            return slot.name;
+        }
         const std::string_view prefix = prefixOf(qualified);
         const std::string_view uri =
             prefix == "xml"
@@ -175,11 +194,25 @@ class XmlMarkupParser::Events : public MarkupHandler {
                 : (prefix.empty() && !element ? std::string_view() : scope_.uriOf(prefix));
         if (!prefix.empty() && uri.empty()) {
             fail("префикс «" + std::string(prefix) + "» не объявлен");
-            return false;
+            return std::nullopt;
         }
-        name = uri.empty() ? std::string(localOf(qualified))
-                           : std::string(uri) + " " + std::string(localOf(qualified));
-        return true;
+        std::string& name = slot.filled && slot.tag == tag_ ? unkept_.emplace_back() : slot.name;
+        name.clear();
+        if (!uri.empty()) name.append(uri).append(" ");
+        name.append(localOf(qualified));
+        if (&name == &slot.name) {
+            slot.qualified.assign(qualified);
+            slot.element = element;
+            slot.filled = true;
+            slot.tag = tag_;
+        }
+        return name;
+    }
+
+    // A new tag: the names the last one was given may be taken back.
+    void nextTag() {
+        ++tag_;
+        unkept_.clear();
     }
 
     void startTag(std::string_view tag, bool empty) {
@@ -208,25 +241,26 @@ class XmlMarkupParser::Events : public MarkupHandler {
         }
         ++depth_;
         scope_.open(tag, depth_);
-        std::string element;
-        if (!resolve(qualified, true, element)) return;
-        names_.clear();
-        values_.clear();
+        nextTag();
+        const std::optional<std::string_view> element = resolve(qualified, true);
+        if (!element) return;
+        // Each value expanded into a string kept from tag to tag, so that
+        // its room is made once.
+        if (values_.size() < raw_.size()) values_.resize(raw_.size());
+        attributes_.clear();
         for (const auto& [name, value] : raw_) {
             if (name == "xmlns" || name.starts_with("xmlns:")) continue;
-            names_.emplace_back();
-            values_.emplace_back();
-            if (!resolve(name, false, names_.back())) return;
-            if (!expandReferences(value, true, values_.back()))
-                return fail("неверная ссылка в атрибуте");
+            const std::optional<std::string_view> resolvedName = resolve(name, false);
+            if (!resolvedName) return;
+            std::string& expanded = values_[attributes_.size()];
+            expanded.clear();
+            if (!expandReferences(value, true, expanded)) return fail("неверная ссылка в атрибуте");
+            attributes_.push_back({*resolvedName, expanded});
         }
-        attributes_.clear();
-        for (std::size_t i = 0; i < names_.size(); ++i)
-            attributes_.push_back({names_[i], values_[i]});
         rootSeen_ = true;
         open_.emplace_back(qualified);
-        handler_.startElement(element, attributes_);
-        if (empty && !stopped()) close(element);
+        handler_.startElement(*element, attributes_);
+        if (empty && !stopped()) close(*element);
     }
 
     void endTag(std::string_view tag) {
@@ -237,11 +271,12 @@ class XmlMarkupParser::Events : public MarkupHandler {
             return fail("неверный закрывающий тег");
         if (open_.empty() || open_.back() != qualified)
             return fail("закрывающий тег «" + std::string(qualified) + "» не к месту");
-        std::string element;
-        if (resolve(qualified, true, element)) close(element);
+        nextTag();
+        if (const std::optional<std::string_view> element = resolve(qualified, true))
+            close(*element);
     }
 
-    void close(const std::string& element) {
+    void close(std::string_view element) {
         handler_.endElement(element);
         open_.pop_back();
         scope_.closeTo(--depth_);
@@ -268,8 +303,19 @@ class XmlMarkupParser::Events : public MarkupHandler {
     std::size_t line_ = 0;
     std::string pending_, text_;
     std::vector<std::pair<std::string_view, std::string_view>> raw_;
-    std::vector<std::string> names_, values_;
+    std::vector<std::string> values_;
     std::vector<XmlAttribute> attributes_;
+    // The names resolved in the scope as it stood after resolvedIn_
+    // changes, each in the slot its hash gives; tag: the last tag given it.
+    struct Resolved {
+        std::string qualified, name;
+        bool element = false, filled = false;
+        std::size_t tag = 0;
+    };
+    std::array<Resolved, 64> resolved_;
+    std::size_t resolvedIn_ = 0;
+    std::size_t tag_ = 0;
+    std::deque<std::string> unkept_;  // the names of this tag whose slots it already uses
 };
 
 XmlMarkupParser::XmlMarkupParser(XmlHandler& handler)

@@ -51,8 +51,14 @@ std::string manyAttributes() {
     return tag + " many='m'><many/></p:many>";
 }
 
+// The same names while their prefixes are bound anew and let go.
+const std::string reboundPrefixes =
+    "<a xmlns=\"urn:1\" xmlns:p=\"urn:p1\"><b p:x=\"1\" x=\"2\"/>"
+    "<b xmlns:p=\"urn:p2\" p:x=\"3\"><p:b/></b><p:b p:x=\"4\"/>"
+    "<b xmlns=\"urn:2\"><b x=\"5\"/></b><b/><b xmlns=\"\"><b/></b><b/></a>";
+
 TEST(XmlMarkupParser, GivesExpatsEventsInAnyPieces) {
-    const std::string documents[] = {
+    std::vector<std::string> documents = {
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
         "<worksheet xmlns=\"urn:main\" xmlns:r=\"urn:r\"><!-- a note -->"
         "<sheetData><row r=\"1\" r:id='x'><c t=\"s\"><v>12</v></c></row></sheetData>"
@@ -64,12 +70,8 @@ TEST(XmlMarkupParser, GivesExpatsEventsInAnyPieces) {
         "<office:document-content xmlns:office=\"urn:o\" xmlns:table=\"urn:t\">"
         "<table:table table:name=\"Л&amp;Д\"><table:table-row><table:table-cell "
         "office:value=\"5\"/></table:table-row></table:table></office:document-content>\n",
-        // The same names while their prefixes are bound anew and let go.
-        "<a xmlns=\"urn:1\" xmlns:p=\"urn:p1\"><b p:x=\"1\" x=\"2\"/>"
-        "<b xmlns:p=\"urn:p2\" p:x=\"3\"><p:b/></b><p:b p:x=\"4\"/>"
-        "<b xmlns=\"urn:2\"><b x=\"5\"/></b><b/><b xmlns=\"\"><b/></b><b/></a>",
-        manyAttributes(),
     };
+    documents.insert(documents.end(), {reboundPrefixes, manyAttributes()});
     for (const std::string& document : documents) {
         const auto expected = parsed<XmlStreamParser>(document, document.size());
         ASSERT_TRUE(expected.first) << document;

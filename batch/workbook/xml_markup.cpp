@@ -34,61 +34,78 @@ void appendUtf8(std::string& out, unsigned long code) {
     }
 }
 
-// Where in text, from at, the first of a tag's quotes or its end is ('"',
-// '\'' or '>'), or text's size: sixteen bytes a step where SSE2 is there,
-// as a sheet's tags, read two or three times over, are most of its bytes.
-std::size_t nextQuoteOrEnd(std::string_view text, std::size_t at) {
+// Where the tag that text holds ends (just past its '>'), scanned from at,
+// where it stands in quote (0 for none); npos where it does not end in
+// text, quote then the quote its end stands in. Where SSE2 is there it
+// looks at sixteen bytes a step and passes over the quoted values inside
+// them at once, as a sheet's tags, read two or three times over, are most
+// of its bytes.
+std::size_t tagEnd(std::string_view text, std::size_t at, char& quote) {
+    while (at < text.size()) {
+        if (quote != 0) {
+            const std::size_t close = text.find(quote, at);
+            if (close == std::string_view::npos) return close;
+            quote = 0;
+            at = close + 1;
+            continue;
+        }
 #if defined(__SSE2__)
-    const __m128i end = _mm_set1_epi8('>'), quote = _mm_set1_epi8('"'),
-                  apostrophe = _mm_set1_epi8('\'');
-    for (; text.size() - at >= 16; at += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
-        const int found = _mm_movemask_epi8(
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, end), _mm_cmpeq_epi8(bytes, quote)),
-                         _mm_cmpeq_epi8(bytes, apostrophe)));
-        if (found != 0) return at + std::size_t(__builtin_ctz(unsigned(found)));
-    }
+        if (text.size() - at >= 16) {
+            const __m128i bytes =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+            const auto marked = [&](char c) {
+                return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
+            };
+            const unsigned ends = marked('>'), doubles = marked('"'), singles = marked('\'');
+            // A quote with no partner in the block leaves the rest of the
+            // block inside it: the scan goes on from the block's end.
+            unsigned marks = ends | doubles | singles;
+            while (marks != 0) {
+                const unsigned first = unsigned(__builtin_ctz(marks));
+                const unsigned bit = 1u << first;
+                if ((ends & bit) != 0) return at + first + 1;
+                const unsigned same =
+                    ((doubles & bit) != 0 ? doubles : singles) & ~(bit | (bit - 1));
+                if (same == 0) {
+                    quote = (doubles & bit) != 0 ? '"' : '\'';
+                    break;
+                }
+                marks &= ~((2u << unsigned(__builtin_ctz(same))) - 1);
+            }
+            at += 16;
+            continue;
+        }
 #endif
-    for (; at < text.size(); ++at) {
-        const char c = text[at];
-        if (c == '>' || c == '"' || c == '\'') return at;
+        const char c = text[at++];
+        if (c == '>') return at;
+        if (c == '"' || c == '\'') quote = c;
     }
-    return text.size();
+    return std::string_view::npos;
 }
 
 }  // namespace
 
-std::optional<std::size_t> MarkupSplitter::markupEnd(std::string_view held) {
-    const auto closedBy = [&](std::string_view opening,
-                              std::string_view closing) -> std::optional<std::size_t> {
+std::size_t MarkupSplitter::markupEnd(std::string_view held) {
+    const auto closedBy = [&](std::string_view opening, std::string_view closing) {
         const std::size_t from = std::max(opening.size(), scanned_);
         const std::size_t found = held.find(closing, from);
         if (found != std::string_view::npos) return found + closing.size();
         scanned_ = std::max(from, held.size() - std::min(held.size(), closing.size() - 1));
-        return std::nullopt;
+        return std::string_view::npos;
     };
     // Too short yet to say what kind of markup it is.
     constexpr std::string_view cdata = "<![CDATA[";
     if (held.size() < cdata.size() && held.starts_with("<!")) {
         if (std::string_view(cdata).starts_with(held) || std::string_view("<!--").starts_with(held))
-            return std::nullopt;
+            return std::string_view::npos;
     }
     if (held.starts_with("<!--")) return closedBy("<!--", "-->");
     if (held.starts_with(cdata)) return closedBy(cdata, "]]>");
     if (held.starts_with("<?")) return closedBy("<?", "?>");
-    for (std::size_t at = std::max<std::size_t>(scanned_, 1); at < held.size(); ++at) {
-        if (quote_ != 0) {
-            at = std::min(held.find(quote_, at), held.size());
-            if (at < held.size()) quote_ = 0;
-            continue;
-        }
-        at = nextQuoteOrEnd(held, at);
-        if (at == held.size()) break;
-        if (held[at] == '>') return at + 1;
-        quote_ = held[at];
-    }
+    const std::size_t end = tagEnd(held, std::max<std::size_t>(scanned_, 1), quote_);
+    if (end != std::string_view::npos) return end;
     scanned_ = held.size();
-    return std::nullopt;
+    return std::string_view::npos;
 }
 
 std::size_t MarkupSplitter::split(std::string_view bytes) {
@@ -101,10 +118,10 @@ std::size_t MarkupSplitter::split(std::string_view bytes) {
             done += end;
             continue;
         }
-        const std::optional<std::size_t> end = markupEnd(rest);
-        if (!end) break;
-        emit(rest.substr(0, *end));
-        done += *end;
+        const std::size_t end = markupEnd(rest);
+        if (end == std::string_view::npos) break;
+        emit(rest.substr(0, end));
+        done += end;
     }
     return done;
 }
@@ -131,7 +148,7 @@ bool MarkupSplitter::feed(std::string_view piece) {
         const std::size_t upTo = std::min(piece.find('>'), piece.size() - 1) + 1;
         held_.append(piece.substr(0, upTo));
         piece.remove_prefix(upTo);
-        if (const std::optional<std::size_t> end = markupEnd(held_)) {
+        if (markupEnd(held_) != std::string_view::npos) {
             emit(held_);
             held_.clear();
         } else if (held_.size() > tagLimit) {

@@ -35,8 +35,8 @@ class MarkupSplitter {
     static constexpr std::size_t tagLimit = std::size_t(64) << 20;
 
    private:
-    // The end of the markup that begins held, or nothing yet.
-    std::optional<std::size_t> markupEnd(std::string_view held);
+    // The end of the markup that begins held, or npos where it has none yet.
+    std::size_t markupEnd(std::string_view held);
     // Hands on the text and whole markup that bytes begin with; how many
     // bytes that is (all but an unfinished markup at their end).
     std::size_t split(std::string_view bytes);

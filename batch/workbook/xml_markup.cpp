@@ -41,11 +41,12 @@ void appendUtf8(std::string& out, unsigned long code) {
 // them at once, as a sheet's tags, read two or three times over, are most
 // of its bytes.
 std::size_t tagEnd(std::string_view text, std::size_t at, char& quote) {
+    char in = quote;  // kept here, not through the reference, as it changes
     while (at < text.size()) {
-        if (quote != 0) {
-            const std::size_t close = text.find(quote, at);
-            if (close == std::string_view::npos) return close;
-            quote = 0;
+        if (in != 0) {
+            const std::size_t close = text.find(in, at);
+            if (close == std::string_view::npos) break;
+            in = 0;
             at = close + 1;
             continue;
         }
@@ -63,11 +64,14 @@ std::size_t tagEnd(std::string_view text, std::size_t at, char& quote) {
             while (marks != 0) {
                 const unsigned first = unsigned(__builtin_ctz(marks));
                 const unsigned bit = 1u << first;
-                if ((ends & bit) != 0) return at + first + 1;
+                if ((ends & bit) != 0) {
+                    quote = 0;
+                    return at + first + 1;
+                }
                 const unsigned same =
                     ((doubles & bit) != 0 ? doubles : singles) & ~(bit | (bit - 1));
                 if (same == 0) {
-                    quote = (doubles & bit) != 0 ? '"' : '\'';
+                    in = (doubles & bit) != 0 ? '"' : '\'';
                     break;
                 }
                 marks &= ~((2u << unsigned(__builtin_ctz(same))) - 1);
@@ -76,10 +80,20 @@ std::size_t tagEnd(std::string_view text, std::size_t at, char& quote) {
             continue;
         }
 #endif
-        const char c = text[at++];
-        if (c == '>') return at;
-        if (c == '"' || c == '\'') quote = c;
+        for (; at < text.size(); ++at) {
+            const char c = text[at];
+            if (c == '>') {
+                quote = 0;
+                return at + 1;
+            }
+            if (c == '"' || c == '\'') {
+                in = c;
+                ++at;
+                break;
+            }
+        }
     }
+    quote = in;
     return std::string_view::npos;
 }
 

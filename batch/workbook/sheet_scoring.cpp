@@ -48,13 +48,22 @@ std::string SheetScorer::where(std::size_t row) const {
 }
 
 std::vector<std::string> SheetScorer::fieldsOf(const SheetRow& row, std::size_t width) const {
-    std::vector<std::string> fields(width);
-    for (const CellRun& run : row.cells) {
-        const std::string text = fieldText(run.cell);
-        for (std::size_t c = run.column; c < std::min(run.column + run.repeat, width); ++c)
-            fields[c] = text;
-    }
+    std::vector<std::string> fields;
+    fillFields(row, width, fields);
     return fields;
+}
+
+void SheetScorer::fillFields(const SheetRow& row, std::size_t width,
+                             std::vector<std::string>& fields) {
+    fields.resize(width);
+    for (std::string& field : fields) field.clear();
+    for (const CellRun& run : row.cells) {
+        const std::size_t end = std::min(run.column + run.repeat, width);
+        if (run.column >= end) continue;
+        std::string text = fieldText(run.cell);
+        for (std::size_t c = run.column; c + 1 < end; ++c) fields[c] = text;
+        fields[end - 1] = std::move(text);
+    }
 }
 
 bool SheetScorer::lookForHeader(const SheetRow& row) {
@@ -118,8 +127,11 @@ bool SheetScorer::row(const SheetRow& row) {
 }
 
 RowCopy SheetScorer::scored(const SheetRow& row, std::size_t number) {
-    const std::vector<std::string> fields = fieldsOf(row, width_);
-    const std::vector<std::string_view> views(fields.begin(), fields.end());
+    // The row's fields in room kept from row to row.
+    std::vector<std::string>& fields = fields_;
+    fillFields(row, width_, fields);
+    std::vector<std::string_view>& views = views_;
+    views.assign(fields.begin(), fields.end());
     const bool uncomputed = uncomputedEntry(row, number);
     if (!uncomputed &&
         batch::scoreRow(views, width_, *columns_, result_, options_.sheets ? &subject_ : nullptr)) {

@@ -48,6 +48,9 @@ class SheetScorer : public RowSink {
 
    private:
     std::vector<std::string> fieldsOf(const SheetRow& row, std::size_t width) const;
+    // The row's fields as a table's line would give them, width of them.
+    static void fillFields(const SheetRow& row, std::size_t width,
+                           std::vector<std::string>& fields);
     bool lookForHeader(const SheetRow& row);
     RowCopy scored(const SheetRow& row, std::size_t number);
     bool uncomputedEntry(const SheetRow& row, std::size_t number);
@@ -71,6 +74,8 @@ class SheetScorer : public RowSink {
     ScoredEntries subject_;
     std::vector<std::string> header_;
     std::size_t lastRow_ = 0, table_ = 0;
+    std::vector<std::string> fields_;  // the row being scored
+    std::vector<std::string_view> views_;
 };
 
 }  // namespace quorvel::batch

@@ -39,8 +39,8 @@ test-sanitize: deps
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tools/sanitizer/lsan.supp:print_suppressions=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
-# The table scorer and its tests under ThreadSanitizer, with --jobs runs over
-# large generated tables, books and result sheets.
+# The suite but the window and the page under ThreadSanitizer, with --jobs
+# runs over large generated tables, books and result sheets.
 test-thread: deps
 	cmake -S . -B build-thread -DQUORVEL_THREAD_SANITIZE=ON -DQUORVEL_WINDOW=OFF -DQUORVEL_WEB=OFF $(CMAKE_ARGS)
 	cmake --build build-thread -j $(JOBS)

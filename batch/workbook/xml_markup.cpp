@@ -224,10 +224,18 @@ Attributes rawAttributes(std::string_view tag) {
 }
 
 bool expandReferences(std::string_view raw, bool attribute, std::string& out) {
+    // What stands for itself goes out a run at a time, not a byte at a time.
+    const auto standsForItself = [attribute](char c) {
+        return c != '&' && (!attribute || c == ' ' || !isSpace(c));
+    };
     for (std::size_t at = 0; at < raw.size();) {
-        const char c = raw[at];
-        if (c != '&') {
-            out += attribute && isSpace(c) ? ' ' : c;
+        std::size_t run = at;
+        while (run < raw.size() && standsForItself(raw[run])) ++run;
+        out.append(raw.substr(at, run - at));
+        at = run;
+        if (at == raw.size()) break;
+        if (raw[at] != '&') {
+            out += ' ';  // white space in an attribute, as XML reads it
             ++at;
             continue;
         }
